@@ -1,0 +1,171 @@
+#include "arraysrc/array_writer.h"
+
+#include <array>
+#include <cinttypes>
+#include <cstdint>
+#include <cstring>
+
+namespace arraysrc {
+namespace {
+
+// Each slot holds an ordinary entry, "0xAB, ", padded to eight bytes so that it
+// can be copied with one unaligned eight-byte move; the two padding bytes land
+// in the block's slack and are overwritten by whatever comes next.
+constexpr std::size_t entry_slot = 8;
+constexpr std::size_t entry_width = 6;  // "0xAB, "
+constexpr char line_break[] = "\n    ";
+constexpr std::size_t line_break_width = sizeof line_break - 1;
+constexpr char last_tail[] = " };\n";  // follows "0xAB" in the last entry
+constexpr std::size_t last_width = 4 + sizeof last_tail - 1;
+constexpr std::size_t full_line_width =
+    entries_per_line * entry_width + line_break_width;
+// Room a write must find in the block: the widest piece plus the slot padding.
+constexpr std::size_t slack = entry_slot - entry_width;
+
+using entry_table = std::array<std::array<char, entry_slot>, 256>;
+
+constexpr entry_table make_entry_table() {
+  constexpr char digits[] = "0123456789ABCDEF";
+  entry_table table{};
+  for (std::size_t value = 0; value < 256; ++value) {
+    table[value] = {'0', 'x', digits[value >> 4], digits[value & 15], ',', ' ', 0, 0};
+  }
+  return table;
+}
+
+constexpr entry_table entries = make_entry_table();
+
+// Hands the block to the stream. After a failed write the writer stays failed
+// and writes nothing more, so a broken output is never reported as complete.
+bool spill(array_writer& writer) {
+  if (writer.failed) return false;
+  if (writer.pending != 0 &&
+      std::fwrite(writer.block, 1, writer.pending, writer.out) != writer.pending) {
+    writer.failed = true;
+  }
+  writer.pending = 0;
+  return !writer.failed;
+}
+
+// Makes sure `needed` bytes fit behind the pending ones.
+inline bool make_room(array_writer& writer, std::size_t needed) {
+  if (writer.pending + needed <= writer_block_size) return true;
+  return spill(writer);
+}
+
+// Appends text of any length, spilling as often as it takes (a long array name
+// may be larger than the block).
+bool append(array_writer& writer, const char* text, std::size_t length) {
+  while (length > 0) {
+    if (writer.pending == writer_block_size && !spill(writer)) return false;
+    std::size_t piece = writer_block_size - writer.pending;
+    if (piece > length) piece = length;
+    std::memcpy(writer.block + writer.pending, text, piece);
+    writer.pending += piece;
+    text += piece;
+    length -= piece;
+  }
+  return true;
+}
+
+bool append(array_writer& writer, const char* text) {
+  return append(writer, text, std::strlen(text));
+}
+
+inline bool put_ordinary(array_writer& writer, unsigned char value) {
+  if (!make_room(writer, entry_slot + line_break_width)) return false;
+  char* at = writer.block + writer.pending;
+  std::memcpy(at, entries[value].data(), entry_slot);
+  writer.pending += entry_width;
+  ++writer.entry_count;
+  if (writer.entry_count % entries_per_line == 0) {
+    std::memcpy(at + entry_width, line_break, line_break_width);
+    writer.pending += line_break_width;
+  }
+  return true;
+}
+
+inline bool put_last(array_writer& writer, unsigned char value) {
+  if (!make_room(writer, entry_slot)) return false;
+  char* at = writer.block + writer.pending;
+  std::memcpy(at, entries[value].data(), 4);
+  std::memcpy(at + 4, last_tail, sizeof last_tail - 1);
+  writer.pending += last_width;
+  writer.closed = true;
+  return true;
+}
+
+// Twelve ordinary entries and the line break after them, starting a line.
+inline void put_full_line(char* at, const unsigned char* values) {
+  for (int i = 0; i < entries_per_line; ++i) {
+    std::memcpy(at + i * entry_width, entries[values[i]].data(), entry_slot);
+  }
+  std::memcpy(at + entries_per_line * entry_width, line_break, line_break_width);
+}
+
+}  // namespace
+
+void start_writer(array_writer& writer, std::FILE* out) {
+  writer.out = out;
+  writer.entry_count = 0;
+  writer.closed = false;
+  writer.failed = false;
+  writer.pending = 0;
+  // Failing to switch the stream's buffering off costs a copy, nothing more.
+  (void)std::setvbuf(out, nullptr, _IONBF, 0);
+}
+
+bool write_header(array_writer& writer, const char* name, off_t size) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%" PRIdMAX, static_cast<std::intmax_t>(size));
+  return append(writer, "#define ") && append(writer, name) &&
+         append(writer, "_SIZE ") && append(writer, digits) &&
+         append(writer, "\nstatic const unsigned char ") && append(writer, name) &&
+         append(writer, "[] = {\n    ");
+}
+
+bool write_byte(array_writer& writer, unsigned char value, bool is_last) {
+  if (writer.failed) return false;
+  return is_last ? put_last(writer, value) : put_ordinary(writer, value);
+}
+
+bool write_bytes(array_writer& writer, std::span<const unsigned char> bytes,
+                 bool ends_input) {
+  if (writer.failed) return false;
+  if (bytes.empty()) return true;
+  const unsigned char* next = bytes.data();
+  std::size_t ordinary = ends_input ? bytes.size() - 1 : bytes.size();
+
+  while (ordinary > 0 && writer.entry_count % entries_per_line != 0) {
+    if (!put_ordinary(writer, *next++)) return false;
+    --ordinary;
+  }
+  // Whole lines are the bulk of any large input: format them twelve at a time.
+  while (ordinary >= entries_per_line) {
+    if (!make_room(writer, full_line_width + slack)) return false;
+    put_full_line(writer.block + writer.pending, next);
+    writer.pending += full_line_width;
+    writer.entry_count += entries_per_line;
+    next += entries_per_line;
+    ordinary -= entries_per_line;
+  }
+  while (ordinary > 0) {
+    if (!put_ordinary(writer, *next++)) return false;
+    --ordinary;
+  }
+  return ends_input ? put_last(writer, *next) : true;
+}
+
+bool finish_array(array_writer& writer) {
+  // "{ }" is no valid initializer in strict C, so an empty input gets one
+  // placeholder entry; its define line still says 0.
+  if (!writer.closed && !writer.failed) {
+    if (!append(writer, "0x00 };\n")) return false;
+    writer.closed = true;
+  }
+  if (!spill(writer)) return false;
+  if (std::fflush(writer.out) != 0) writer.failed = true;
+  return !writer.failed;
+}
+
+}  // namespace arraysrc

@@ -1,0 +1,53 @@
+// The C source text that declares the input's bytes as an initialised array,
+// and the writer that produces it incrementally.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <span>
+
+namespace arraysrc {
+
+/// Entries per line of the generated array.
+inline constexpr int entries_per_line = 12;
+
+/// Bytes of output that the writer collects before handing them to the stream.
+inline constexpr std::size_t writer_block_size = 64 * 1024;
+
+/// Formats the array text into a fixed block and hands it to `out` in large
+/// writes. The only state carried from byte to byte is the entry count.
+struct array_writer {
+  std::FILE* out;
+  off_t entry_count;   // ordinary entries written so far; the last one doesn't count
+  bool closed;         // the closing "};" has been written
+  bool failed;         // a write to `out` failed; nothing more is written
+  std::size_t pending; // bytes of `block` not yet handed to `out`
+  char block[writer_block_size];
+};
+
+/// Sets `writer` up on `out` with the entry count at 0. The stream's own
+/// buffering is switched off, since the writer's block already batches writes.
+void start_writer(array_writer& writer, std::FILE* out);
+
+/// Writes the define line and the opening of the declaration for `name`.
+/// `name` is used verbatim. Returns false once a write has failed.
+bool write_header(array_writer& writer, const char* name, off_t size);
+
+/// Writes one input byte as an entry: the last entry (closing the array) when
+/// `is_last`, otherwise an ordinary entry followed by a line break after every
+/// twelfth. Returns false once a write has failed.
+bool write_byte(array_writer& writer, unsigned char value, bool is_last);
+
+/// Writes `bytes` as consecutive entries, exactly as `write_byte` on each in
+/// turn would, with the final one the last entry when `ends_input`.
+bool write_bytes(array_writer& writer, std::span<const unsigned char> bytes,
+                 bool ends_input);
+
+/// Closes the declaration if no last entry did (an empty input gets a single
+/// 0x00 placeholder), then hands everything pending to the stream and flushes
+/// it. Returns false if any write or the flush failed.
+bool finish_array(array_writer& writer);
+
+}  // namespace arraysrc

@@ -1,0 +1,90 @@
+#include "arraysrc/chunk_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "test_support.h"
+
+namespace arraysrc {
+namespace {
+
+using testing::bytes;
+
+struct stream_closer {
+  void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+using stream_ptr = std::unique_ptr<std::FILE, stream_closer>;
+
+array_writer writer;
+
+stream_ptr stream_holding(const bytes& content) {
+  stream_ptr stream(std::tmpfile());
+  std::fwrite(content.data(), 1, content.size(), stream.get());
+  std::rewind(stream.get());
+  return stream;
+}
+
+struct streamed {
+  stream_result result;
+  std::string text;
+  off_t input_position;
+};
+
+// Streams `size` bytes of `content` as the tool does, header to close.
+streamed stream_through(const bytes& content, off_t size) {
+  stream_ptr in = stream_holding(content);
+  stream_ptr out(std::tmpfile());
+  start_writer(writer, out.get());
+  write_header(writer, "chunk", size);
+  streamed run{stream_bytes(in.get(), writer, size), {}, 0};
+  if (run.result == stream_result::done) finish_array(writer);
+  run.text = testing::read_stream(out.get());
+  run.input_position = ftello(in.get());
+  return run;
+}
+
+class ChunkStreamSizes : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(ChunkStreamSizes, ConvertsExactlyTheMeasuredBytes) {
+  const std::size_t n = GetParam();
+  // Bytes past the measured size (a file that grew) are not converted.
+  const bytes content = testing::random_bytes(n + 100, static_cast<unsigned>(n));
+  const bytes measured(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(n));
+  const streamed run = stream_through(content, static_cast<off_t>(n));
+  EXPECT_EQ(run.result, stream_result::done);
+  EXPECT_EQ(run.text, testing::expected_array("chunk", measured));
+  EXPECT_EQ(run.input_position, static_cast<off_t>(n));
+  if (n > 0) {
+    // The last chunk passed through the one buffer, from its start.
+    const std::size_t last_chunk = n % buffer_size == 0 ? buffer_size : n % buffer_size;
+    EXPECT_EQ(std::memcmp(buffer, measured.data() + n - last_chunk, last_chunk), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ChunkStreamSizes,
+                         ::testing::Values(0, 1, 12, 13, 8191, 8192, 8193, 8196, 16383, 16384,
+                                           16385, 20000, 65536 + 7));
+
+TEST(ChunkStream, StopsAtAnInputShorterThanItsMeasuredSize) {
+  for (const std::size_t missing : {std::size_t{1}, std::size_t{5000}}) {
+    const bytes content = testing::random_bytes(20000 - missing, 9);
+    EXPECT_EQ(stream_through(content, 20000).result, stream_result::read_failed) << missing;
+  }
+}
+
+TEST(ChunkStream, StopsAtAFailedWrite) {
+  const bytes content = testing::random_bytes(100000, 4);
+  stream_ptr in = stream_holding(content);
+  stream_ptr full(std::fopen("/dev/full", "wb"));
+  ASSERT_NE(full, nullptr);
+  start_writer(writer, full.get());
+  EXPECT_EQ(stream_bytes(in.get(), writer, 100000), stream_result::write_failed);
+  // It stopped well before reading the whole input.
+  EXPECT_LT(ftello(in.get()), 100000);
+}
+
+}  // namespace
+}  // namespace arraysrc

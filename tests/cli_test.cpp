@@ -1,0 +1,216 @@
+// End-to-end: runs the built tool and checks what a caller sees.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+extern char** environ;
+
+namespace arraysrc {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::bytes;
+using testing::expected_array;
+using testing::read_file;
+using testing::write_file;
+
+const std::string tool = ARRAYSRC_TOOL_PATH;
+
+struct outcome {
+  int status;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+// Runs `argv` (argv[0] is only the name the tool is given; the tool itself is
+// executed) with standard output and error captured. An empty `argv` hands
+// the tool no arguments at all, not even a name.
+outcome run(const std::vector<std::string>& argv, const std::string& executable = tool) {
+  const fs::path dir = fs::temp_directory_path();
+  const std::string out_path = dir / ("arraysrc_out_" + std::to_string(getpid()));
+  const std::string err_path = dir / ("arraysrc_err_" + std::to_string(getpid()));
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(err, 2);
+    execve(executable.c_str(), args.data(), environ);
+    _exit(127);
+  }
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  outcome result{WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status),
+                 read_file(out_path), read_file(err_path)};
+  fs::remove(out_path);
+  fs::remove(err_path);
+  return result;
+}
+
+// Runs a shell command line with the tool's path as $0.
+outcome run_shell(const std::string& script, const std::vector<std::string>& args = {}) {
+  std::vector<std::string> argv = {"sh", "-c", script, tool};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run(argv, "/bin/sh");
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = fs::temp_directory_path() / "arraysrc_cli_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string path(const std::string& name) const { return dir / name; }
+
+  fs::path dir;
+};
+
+TEST_F(Cli, ConvertsAFileAndReportsBothPaths) {
+  const bytes input = testing::random_bytes(20000, 1);
+  write_file(path("logo.png"), testing::as_text(input));
+  write_file(path("logo.h"), std::string(200000, 'x'));  // longer than the result: truncated
+  const outcome r = run({"arraysrc", path("logo.png"), path("logo.h"), "logo"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "input file: " + path("logo.png") + ", 20000 bytes\noutput file: " +
+                       path("logo.h") + "\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(path("logo.h")), expected_array("logo", input));
+  EXPECT_EQ(read_file(path("logo.h")).size(), 128398u);
+}
+
+TEST_F(Cli, AnEmptyInputGivesAnArrayThatCompiles) {
+  write_file(path("empty"), "");
+  const outcome r = run({"arraysrc", path("empty"), path("empty.h"), "NAME"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "input file: " + path("empty") + ", 0 bytes\noutput file: " + path("empty.h") + "\n");
+  EXPECT_EQ(read_file(path("empty.h")),
+            "#define NAME_SIZE 0\nstatic const unsigned char NAME[] = {\n    0x00 };\n");
+}
+
+TEST_F(Cli, ArgumentsThatLookLikeOptionsAreOrdinaryPathsAndNames) {
+  write_file(path("-in"), "ab");
+  const outcome r = run_shell("cd \"$1\" && exec \"$0\" -in -out -n", {dir.string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "input file: -in, 2 bytes\noutput file: -out\n");
+  EXPECT_EQ(read_file(path("-out")), expected_array("-n", bytes{'a', 'b'}));
+}
+
+TEST_F(Cli, AWrongArgumentCountPrintsUsageWithTheNameAsGiven) {
+  write_file(path("in"), "x");
+  const std::vector<std::vector<std::string>> calls = {
+      {"./some/dir/arraysrc"},
+      {"./some/dir/arraysrc", path("in"), path("out")},
+      {"./some/dir/arraysrc", path("in"), path("out"), "name", "extra"},
+      {"./some/dir/arraysrc", "--help"},
+  };
+  for (const auto& call : calls) {
+    const outcome r = run(call);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Usage: ./some/dir/arraysrc [InFile] [OutFile] [Name]\n");
+  }
+  EXPECT_FALSE(fs::exists(path("out")));
+  // Without any argument vector there is no name to show: use the tool's own.
+  const outcome bare = run({});
+  EXPECT_EQ(bare.status, 1);
+  EXPECT_EQ(bare.err, "Usage: arraysrc [InFile] [OutFile] [Name]\n");
+}
+
+TEST_F(Cli, ASourceThatCantBeOpenedLeavesTheOutputAlone) {
+  fs::create_directory(path("a_directory"));
+  write_file(path("out.h"), "keep me");
+  for (const std::string& source : {path("missing"), path("a_directory")}) {
+    for (const std::string& output : {path("out.h"), path("never.h")}) {
+      const outcome r = run({"prog", source, output, "n"});
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "prog: can't open source file: " + source + "\n");
+    }
+  }
+  EXPECT_EQ(read_file(path("out.h")), "keep me");
+  EXPECT_FALSE(fs::exists(path("never.h")));
+}
+
+TEST_F(Cli, AnOutputThatCantBeOpenedFailsAfterTheInputLine) {
+  write_file(path("in"), "abc");
+  fs::create_directory(path("a_directory"));
+  for (const std::string& output : {path("no/such/dir/out.h"), path("a_directory")}) {
+    const outcome r = run({"prog", path("in"), output, "n"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "input file: " + path("in") + ", 3 bytes\n");
+    EXPECT_EQ(r.err, "prog: can't open output file: " + output + "\n");
+  }
+}
+
+TEST_F(Cli, RefusesToOverwriteTheInputUnderAnyName) {
+  const std::string content = testing::as_text(testing::random_bytes(5000, 2));
+  write_file(path("data.bin"), content);
+  fs::create_directory(path("sub"));
+  fs::create_hard_link(path("data.bin"), path("hard"));
+  fs::create_symlink(path("data.bin"), path("soft"));
+  for (const std::string& output :
+       {path("data.bin"), path("sub/../data.bin"), path("hard"), path("soft")}) {
+    const outcome r = run({"prog", path("data.bin"), output, "n"});
+    EXPECT_EQ(r.status, 3) << output;
+    EXPECT_EQ(r.err, "prog: can't open output file: " + output + "\n");
+    EXPECT_EQ(read_file(path("data.bin")), content);
+  }
+}
+
+TEST_F(Cli, AnInputThatCantBePositionedIsMeasuredThroughACopy) {
+  const bytes input = testing::random_bytes(100000, 3);
+  write_file(path("in"), testing::as_text(input));
+  const outcome r = run_shell("cat \"$1\" | \"$0\" /dev/stdin \"$2\" piped", {path("in"), path("out")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "input file: /dev/stdin, 100000 bytes\noutput file: " + path("out") + "\n");
+  EXPECT_EQ(read_file(path("out")), expected_array("piped", input));
+}
+
+TEST_F(Cli, APseudoFileThatSeeksToZeroIsReadForItsContent) {
+  const std::string content = read_file("/proc/version");
+  ASSERT_FALSE(content.empty());
+  const outcome r = run({"prog", "/proc/version", path("out"), "v"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "input file: /proc/version, " + std::to_string(content.size()) +
+                       " bytes\noutput file: " + path("out") + "\n");
+  EXPECT_EQ(read_file(path("out")), expected_array("v", bytes(content.begin(), content.end())));
+}
+
+TEST_F(Cli, AnInputWhoseReadsFailLeavesNoOutput) {
+  // Reading a process's own memory from address 0 fails at once.
+  const outcome r = run({"prog", "/proc/self/mem", path("out"), "n"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "prog: can't read source file: /proc/self/mem\n");
+  EXPECT_FALSE(fs::exists(path("out")));
+}
+
+TEST_F(Cli, AFailedWriteRemovesThePartialFileButNeverADevice) {
+  write_file(path("in"), testing::as_text(testing::random_bytes(300000, 4)));
+  const outcome full = run({"prog", path("in"), "/dev/full", "n"});
+  EXPECT_EQ(full.status, 4);
+  EXPECT_EQ(full.err, "prog: can't write output file: /dev/full\n");
+  EXPECT_TRUE(fs::exists("/dev/full"));
+
+  // Past the file-size limit the write fails (the tool ignores SIGXFSZ itself).
+  const outcome limited = run_shell("ulimit -f 100 && exec \"$0\" \"$1\" \"$2\" n", {path("in"), path("out")});
+  EXPECT_EQ(limited.status, 4);
+  EXPECT_EQ(limited.err, tool + ": can't write output file: " + path("out") + "\n");
+  EXPECT_FALSE(fs::exists(path("out")));
+}
+
+}  // namespace
+}  // namespace arraysrc

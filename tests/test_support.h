@@ -1,0 +1,73 @@
+// Helpers shared by the tests: an independent, deliberately naive rendering
+// of the expected array text, and small file utilities.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace arraysrc::testing {
+
+using bytes = std::vector<unsigned char>;
+
+/// The expected output, built one formatted entry at a time, with none of the
+/// writer's tables or blocks.
+inline std::string expected_array(const std::string& name, const bytes& input) {
+  std::string text = "#define " + name + "_SIZE " + std::to_string(input.size()) + "\n" +
+                     "static const unsigned char " + name + "[] = {\n    ";
+  if (input.empty()) return text + "0x00 };\n";
+  char entry[16];
+  for (std::size_t i = 0; i + 1 < input.size(); ++i) {
+    std::snprintf(entry, sizeof entry, "0x%02X, ", input[i]);
+    text += entry;
+    if ((i + 1) % 12 == 0) text += "\n    ";
+  }
+  std::snprintf(entry, sizeof entry, "0x%02X };\n", input.back());
+  return text + entry;
+}
+
+/// Output length for a non-empty input of `n` bytes and a name of `l` bytes.
+inline std::uint64_t formula_size(std::uint64_t l, std::uint64_t n) {
+  const std::uint64_t digits = std::to_string(n).size();
+  return 55 + 2 * l + digits + 6 * n + 5 * ((n - 1) / 12);
+}
+
+inline bytes random_bytes(std::size_t n, unsigned seed) {
+  std::mt19937 engine(seed);
+  std::uniform_int_distribution<int> value(0, 255);
+  bytes result(n);
+  for (auto& b : result) b = static_cast<unsigned char>(value(engine));
+  return result;
+}
+
+/// Everything in `stream` from its start.
+inline std::string read_stream(std::FILE* stream) {
+  std::string text;
+  std::rewind(stream);
+  char chunk[65536];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) text.append(chunk, got);
+  return text;
+}
+
+inline std::string read_file(const std::string& path) {
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  if (stream == nullptr) return "<missing>";
+  std::string text = read_stream(stream);
+  std::fclose(stream);
+  return text;
+}
+
+inline void write_file(const std::string& path, const std::string& text) {
+  std::FILE* stream = std::fopen(path.c_str(), "wb");
+  if (stream == nullptr) return;
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fclose(stream);
+}
+
+inline std::string as_text(const bytes& input) { return std::string(input.begin(), input.end()); }
+
+}  // namespace arraysrc::testing
