@@ -36,7 +36,11 @@ std::string convert(const std::string& name, const bytes& input, feed how, unsig
   while (!rest.empty()) {
     std::size_t take = rest.size();
     if (how == feed::by_byte) take = 1;
-    if (how == feed::random_split) take = std::uniform_int_distribution<std::size_t>(1, 40)(engine);
+    if (how == feed::random_split) {
+      // Mostly short spans that start and end mid-line, some that cross blocks.
+      const std::size_t longest = engine() % 4 == 0 ? 20000 : 40;
+      take = std::uniform_int_distribution<std::size_t>(1, longest)(engine);
+    }
     if (take > rest.size()) take = rest.size();
     const bool ends = take == rest.size();
     if (take == 1 && how != feed::whole) {

@@ -19,8 +19,10 @@ constexpr char last_tail[] = " };\n";  // follows "0xAB" in the last entry
 constexpr std::size_t last_width = 4 + sizeof last_tail - 1;
 constexpr std::size_t full_line_width =
     entries_per_line * entry_width + line_break_width;
-// Room a write must find in the block: the widest piece plus the slot padding.
-constexpr std::size_t slack = entry_slot - entry_width;
+// A full line's break is copied as one eight-byte slot too; the three bytes
+// past it are overwritten by the next line.
+constexpr char line_break_slot[entry_slot] = {'\n', ' ', ' ', ' ', ' ', 0, 0, 0};
+constexpr std::size_t line_slack = entry_slot - line_break_width;
 
 using entry_table = std::array<std::array<char, entry_slot>, 256>;
 
@@ -95,12 +97,18 @@ inline bool put_last(array_writer& writer, unsigned char value) {
   return true;
 }
 
-// Twelve ordinary entries and the line break after them, starting a line.
-inline void put_full_line(char* at, const unsigned char* values) {
-  for (int i = 0; i < entries_per_line; ++i) {
-    std::memcpy(at + i * entry_width, entries[values[i]].data(), entry_slot);
+// `lines` full lines of twelve ordinary entries and their line breaks: the
+// bulk of any large input, so it runs with no checks inside. The caller makes
+// sure the block holds them plus `line_slack`.
+inline void put_full_lines(char* at, const unsigned char* values, std::size_t lines) {
+  for (; lines > 0; --lines) {
+    for (int i = 0; i < entries_per_line; ++i) {
+      std::memcpy(at + i * entry_width, entries[values[i]].data(), entry_slot);
+    }
+    std::memcpy(at + entries_per_line * entry_width, line_break_slot, entry_slot);
+    at += full_line_width;
+    values += entries_per_line;
   }
-  std::memcpy(at + entries_per_line * entry_width, line_break, line_break_width);
 }
 
 }  // namespace
@@ -140,14 +148,19 @@ bool write_bytes(array_writer& writer, std::span<const unsigned char> bytes,
     if (!put_ordinary(writer, *next++)) return false;
     --ordinary;
   }
-  // Whole lines are the bulk of any large input: format them twelve at a time.
-  while (ordinary >= entries_per_line) {
-    if (!make_room(writer, full_line_width + slack)) return false;
-    put_full_line(writer.block + writer.pending, next);
-    writer.pending += full_line_width;
-    writer.entry_count += entries_per_line;
-    next += entries_per_line;
-    ordinary -= entries_per_line;
+  // Now at the start of a line: as many whole lines as the block holds at once.
+  std::size_t lines = ordinary / entries_per_line;
+  while (lines > 0) {
+    if (!make_room(writer, full_line_width + line_slack)) return false;
+    std::size_t fit = (writer_block_size - line_slack - writer.pending) / full_line_width;
+    if (fit > lines) fit = lines;
+    put_full_lines(writer.block + writer.pending, next, fit);
+    const std::size_t values = fit * entries_per_line;
+    writer.pending += fit * full_line_width;
+    writer.entry_count += static_cast<off_t>(values);
+    next += values;
+    ordinary -= values;
+    lines -= fit;
   }
   while (ordinary > 0) {
     if (!put_ordinary(writer, *next++)) return false;
