@@ -1,0 +1,40 @@
+# Install rules, the CMake package for find_package(arraysrc), and the
+# Debian package that `cpack -G DEB` builds from them.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(ARRAYSRC_PACKAGE_DIR lib/cmake/arraysrc)
+
+install(TARGETS arraysrc EXPORT arraysrc-targets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(EXPORT arraysrc-targets NAMESPACE arraysrc:: DESTINATION ${ARRAYSRC_PACKAGE_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/arraysrc.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+configure_package_config_file(
+  ${PROJECT_SOURCE_DIR}/cmake/arraysrc-config.cmake.in
+  ${PROJECT_BINARY_DIR}/arraysrc-config.cmake
+  INSTALL_DESTINATION ${ARRAYSRC_PACKAGE_DIR})
+# The tool is an executable: any architecture's copy serves any consumer.
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/arraysrc-config-version.cmake
+  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES
+  ${PROJECT_BINARY_DIR}/arraysrc-config.cmake
+  ${PROJECT_BINARY_DIR}/arraysrc-config-version.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/arraysrc_embed.cmake
+  DESTINATION ${ARRAYSRC_PACKAGE_DIR})
+
+set(CPACK_PACKAGE_NAME arraysrc)
+set(CPACK_PACKAGE_VENDOR "arraysrc developers")
+set(CPACK_PACKAGE_CONTACT "arraysrc maintainers <maintainers@users.noreply.c-seed-d2bdddd1.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn any file into a C array source for embedding")
+set(CPACK_PACKAGE_DESCRIPTION
+  "arraysrc converts the bytes of any file into C source text that declares them as a
+static const unsigned char array with a size macro, so that C and C++ programs can
+compile icons, shaders, fonts, firmware blobs or models into themselves. It comes
+with a CMake package providing arraysrc_embed() for use from builds.")
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_GENERATOR DEB)
+include(CPack)

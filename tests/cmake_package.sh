@@ -1,0 +1,111 @@
+#!/bin/bash
+# Use from a build: the CMake package, arraysrc_embed, install, the Debian
+# package and the man page, checked the way a consumer would meet them.
+# Usage: tests/cmake_package.sh BUILD_DIR (a configured and built tree of this repository)
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "--- $*"; }
+quiet() { "$@" >"$work/log" 2>&1 || { cat "$work/log"; fail "$*"; }; }
+
+# What the example must print for a file, computed without the tool.
+expected_for() {
+  local size sum
+  size=$(stat -c %s "$1")
+  sum=$(od -An -v -tu1 "$1" | awk '{ for (i = 1; i <= NF; i++) s += $i } END { printf "%d", s % 4294967296 }')
+  printf 'size %s\nsum %s\nsize seen from C %s\n' "$size" "$sum" "$size"
+}
+
+step "install"
+quiet cmake --install "$build" --prefix "$work/prefix"
+for f in bin/arraysrc share/man/man1/arraysrc.1 lib/cmake/arraysrc/arraysrc-config.cmake \
+         lib/cmake/arraysrc/arraysrc-config-version.cmake lib/cmake/arraysrc/arraysrc_embed.cmake; do
+  [ -e "$work/prefix/$f" ] || fail "install lacks $f"
+done
+
+# The example is copied so that its embedded file can be edited.
+cp -r "$repo/examples/embed" "$work/example"
+message="$work/example/data/message.txt"
+
+for mode in installed source; do
+  step "example against the $mode tool"
+  bin="$work/build-$mode"
+  if [ $mode = installed ]; then
+    quiet cmake -S "$work/example" -B "$bin" -DCMAKE_PREFIX_PATH="$work/prefix"
+  else
+    quiet cmake -S "$work/example" -B "$bin" -DARRAYSRC_SOURCE_DIR="$repo"
+  fi
+  quiet cmake --build "$bin"
+  [ "$("$bin/embed_example")" = "$(expected_for "$message")" ] || fail "$mode: wrong output"
+  header="$bin/arraysrc_generated/gen/message_data.h"
+  [ -f "$bin/arraysrc_generated/message.h" ] || fail "$mode: no default-named header"
+
+  step "$mode: a changed input is embedded again, an unchanged one is not"
+  printf 'A different message, %s.\n' "$mode" >"$message"
+  quiet cmake --build "$bin"
+  [ "$("$bin/embed_example")" = "$(expected_for "$message")" ] || fail "$mode: stale after change"
+  stamp=$(stat -c %Y.%y "$header")
+  sleep 1
+  quiet cmake --build "$bin"
+  grep -q "Embedding" "$work/log" && fail "$mode: the tool ran again with nothing changed"
+  [ "$(stat -c %Y.%y "$header")" = "$stamp" ] || fail "$mode: header rewritten with nothing changed"
+  git -C "$repo" show HEAD:examples/embed/data/message.txt >"$message" 2>/dev/null ||
+    cp "$repo/examples/embed/data/message.txt" "$message"
+done
+
+step "installed: a reinstalled tool embeds again"
+touch "$work/prefix/bin/arraysrc"
+quiet cmake --build "$work/build-installed"
+grep -q "Embedding" "$work/log" || fail "the header was not regenerated after the tool changed"
+
+step "source: a rebuilt tool embeds again"
+touch "$repo/src/cli/main.cpp"
+quiet cmake --build "$work/build-source"
+grep -q "Embedding" "$work/log" || fail "the header was not regenerated after the tool changed"
+
+step "configure errors name what is missing"
+mkdir -p "$work/broken"
+cat >"$work/broken/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(broken LANGUAGES C)
+find_package(arraysrc CONFIG REQUIRED)
+add_executable(app main.c)
+file(WRITE \${CMAKE_CURRENT_BINARY_DIR}/main.c "int main(void) { return 0; }\n")
+target_sources(app PRIVATE \${CMAKE_CURRENT_BINARY_DIR}/main.c)
+if(CASE STREQUAL "input")
+  arraysrc_embed(app no_such_file.bin data)
+else()
+  arraysrc_embed(no_such_target CMakeLists.txt data)
+endif()
+CMAKE
+for case in input target; do
+  if cmake -S "$work/broken" -B "$work/broken-$case" -DCASE=$case \
+       -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/log" 2>&1; then
+    fail "configure succeeded with a missing $case"
+  fi
+done
+grep -q "no_such_target" "$work/log" || fail "message does not name the missing target"
+cmake -S "$work/broken" -B "$work/broken-input2" -DCASE=input -DCMAKE_PREFIX_PATH="$work/prefix" \
+  >"$work/log" 2>&1 && fail "configure succeeded with a missing input"
+grep -q "no_such_file.bin" "$work/log" || fail "message does not name the missing input"
+
+step "Debian package"
+(cd "$work" && quiet cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb")
+deb=$(ls "$work"/deb/arraysrc_*.deb)
+dpkg-deb -c "$deb" >"$work/contents"
+for f in ./usr/bin/arraysrc ./usr/share/man/man1/arraysrc.1 ./usr/lib/cmake/arraysrc/arraysrc-config.cmake \
+         ./usr/lib/cmake/arraysrc/arraysrc_embed.cmake ./usr/lib/cmake/arraysrc/arraysrc-targets.cmake; do
+  grep -q " $f\$" "$work/contents" || { cat "$work/contents"; fail "package lacks $f"; }
+done
+for field in Package Version Maintainer Description Depends; do
+  dpkg-deb -f "$deb" "$field" | grep -q . || fail "package has no $field"
+done
+
+step "man page renders without warnings"
+warnings=$(MANWIDTH=80 man --warnings -l "$repo/docs/arraysrc.1" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man page warnings: $warnings"
+
+echo "cmake package, install, example, Debian package and man page: all checks passed"
