@@ -34,7 +34,8 @@ struct outcome {
 // Runs `argv` (argv[0] is only the name the tool is given; the tool itself is
 // executed) with standard output and error captured. An empty `argv` hands
 // the tool no arguments at all, not even a name.
-outcome run(const std::vector<std::string>& argv, const std::string& executable = tool) {
+outcome run(const std::vector<std::string>& argv, const std::string& executable = tool,
+            const std::vector<std::string>& extra_env = {}) {
   const fs::path dir = fs::temp_directory_path();
   const std::string out_path = dir / ("arraysrc_out_" + std::to_string(getpid()));
   const std::string err_path = dir / ("arraysrc_err_" + std::to_string(getpid()));
@@ -47,6 +48,7 @@ outcome run(const std::vector<std::string>& argv, const std::string& executable 
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, 1);
     dup2(err, 2);
+    for (const std::string& setting : extra_env) putenv(const_cast<char*>(setting.c_str()));
     execve(executable.c_str(), args.data(), environ);
     _exit(127);
   }
@@ -198,6 +200,26 @@ TEST_F(Cli, AnInputWhoseReadsFailLeavesNoOutput) {
   EXPECT_FALSE(fs::exists(path("out")));
 }
 
+TEST_F(Cli, AnInputThatFailsPartWayLeavesNoOutput) {
+  const std::string content = testing::as_text(testing::random_bytes(100000, 5));
+  for (const std::string fault : {"shrink", "eio"}) {
+    write_file(path("in"), content);
+    const outcome r = run({"prog", path("in"), path("out"), "n"}, tool,
+                          {"LD_PRELOAD=" ARRAYSRC_FAULT_SHIM, "ARRAYSRC_FAULT=" + fault,
+                           "ARRAYSRC_FAULT_FILE=" + path("in"), "ARRAYSRC_FAULT_AFTER=20000",
+                           // The sanitizer runtime would insist on being loaded first.
+                           "ASAN_OPTIONS=verify_asan_link_order=0"});
+    EXPECT_EQ(r.status, 4) << fault;
+    EXPECT_EQ(r.out, "input file: " + path("in") + ", 100000 bytes\noutput file: " + path("out") + "\n");
+    EXPECT_EQ(r.err, "prog: can't read source file: " + path("in") + "\n");
+    EXPECT_FALSE(fs::exists(path("out"))) << fault;
+    // The tool never writes its input; only the shrinking changed it.
+    const std::string left = read_file(path("in"));
+    EXPECT_TRUE(left == (fault == "shrink" ? content.substr(0, left.size()) : content)) << fault;
+    EXPECT_GE(left.size(), 20000u);
+  }
+}
+
 TEST_F(Cli, AFailedWriteRemovesThePartialFileButNeverADevice) {
   write_file(path("in"), testing::as_text(testing::random_bytes(300000, 4)));
   const outcome full = run({"prog", path("in"), "/dev/full", "n"});
@@ -210,6 +232,7 @@ TEST_F(Cli, AFailedWriteRemovesThePartialFileButNeverADevice) {
   EXPECT_EQ(limited.status, 4);
   EXPECT_EQ(limited.err, tool + ": can't write output file: " + path("out") + "\n");
   EXPECT_FALSE(fs::exists(path("out")));
+  EXPECT_EQ(read_file(path("in")).size(), 300000u);
 }
 
 }  // namespace

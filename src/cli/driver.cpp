@@ -97,13 +97,14 @@ int fail(const char* program, const char* message, const char* path, int status)
   return status;
 }
 
-// Reports a failure after the output was opened. A partial regular file is
-// removed so that no build picks it up; a device or a pipe is left alone.
-int fail_after_open(const char* program, const char* message, const char* path,
-                    file_handle& out, const struct stat& output) {
+// Reports a failure after the output was opened, naming `failed_path`. The
+// partial output, if a regular file, is removed so that no build picks it up;
+// a device or a pipe is left alone.
+int fail_after_open(const char* program, const char* message, const char* failed_path,
+                    const char* out_path, file_handle& out, const struct stat& output) {
   if (out) (void)out.close();
-  if (S_ISREG(output.st_mode)) (void)unlink(path);
-  return fail(program, message, path, status_io_failed);
+  if (S_ISREG(output.st_mode)) (void)unlink(out_path);
+  return fail(program, message, failed_path, status_io_failed);
 }
 
 // Large enough for the output block; static so that it stays off the stack.
@@ -149,14 +150,14 @@ int run(int argc, char* argv[]) {
                                                           : stream_result::write_failed;
   if (result == stream_result::done && !finish_array(writer)) result = stream_result::write_failed;
   if (result == stream_result::read_failed) {
-    return fail_after_open(program, "can't read source file", in_path, out, output);
+    return fail_after_open(program, "can't read source file", in_path, out_path, out, output);
   }
   // Everything needed has been read; a failed close of the input changes nothing.
   if (source) (void)source.close();
   (void)in.close();
   // The close is the last chance for buffered data to fail to reach the file.
   if (result == stream_result::write_failed || !out.close()) {
-    return fail_after_open(program, "can't write output file", out_path, out, output);
+    return fail_after_open(program, "can't write output file", out_path, out_path, out, output);
   }
   return status_success;
 }
