@@ -119,8 +119,6 @@ void start_writer(array_writer& writer, std::FILE* out) {
   writer.closed = false;
   writer.failed = false;
   writer.pending = 0;
-  // Failing to switch the stream's buffering off costs a copy, nothing more.
-  (void)std::setvbuf(out, nullptr, _IONBF, 0);
 }
 
 bool write_header(array_writer& writer, const char* name, off_t size) {

@@ -27,8 +27,7 @@ struct array_writer {
   char block[writer_block_size];
 };
 
-/// Sets `writer` up on `out` with the entry count at 0. The stream's own
-/// buffering is switched off, since the writer's block already batches writes.
+/// Sets `writer` up on `out` with the entry count at 0.
 void start_writer(array_writer& writer, std::FILE* out);
 
 /// Writes the define line and the opening of the declaration for `name`.
