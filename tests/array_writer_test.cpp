@@ -88,7 +88,9 @@ TEST_P(ArrayWriterSizes, EveryFeedGivesTheExactText) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ArrayWriterSizes,
                          ::testing::Values(0, 1, 2, 11, 12, 13, 23, 24, 25, 36, 37, 100, 851,
-                                           852, 853, 8191, 8192, 8193, 16384, 20000, 100003));
+                                           852, 853, 8191, 8192, 8193, 16384, 20000, 100003,
+                                           // about two and a half of the writer's blocks
+                                           400009));
 
 TEST(ArrayWriter, EveryByteValueKeepsTwoUpperCaseDigits) {
   bytes all;
@@ -111,7 +113,7 @@ TEST(ArrayWriter, NamesAreWrittenVerbatim) {
 }
 
 TEST(ArrayWriter, ReportsAFailedWriteAndStaysFailed) {
-  const bytes large = testing::random_bytes(200000, 3);
+  const bytes large = testing::random_bytes(writer_block_size, 3);  // fills the block
   const bytes small = testing::random_bytes(10, 3);
   for (const bytes* input : {&large, &small}) {
     stream_ptr full(std::fopen("/dev/full", "wb"));

@@ -76,14 +76,16 @@ TEST(ChunkStream, StopsAtAnInputShorterThanItsMeasuredSize) {
 }
 
 TEST(ChunkStream, StopsAtAFailedWrite) {
-  const bytes content = testing::random_bytes(100000, 4);
+  // Its output fills the writer's block several times over.
+  const off_t size = static_cast<off_t>(writer_block_size);
+  const bytes content = testing::random_bytes(writer_block_size, 4);
   stream_ptr in = stream_holding(content);
   stream_ptr full(std::fopen("/dev/full", "wb"));
   ASSERT_NE(full, nullptr);
   start_writer(writer, full.get());
-  EXPECT_EQ(stream_bytes(in.get(), writer, 100000), stream_result::write_failed);
+  EXPECT_EQ(stream_bytes(in.get(), writer, size), stream_result::write_failed);
   // It stopped well before reading the whole input.
-  EXPECT_LT(ftello(in.get()), 100000);
+  EXPECT_LT(ftello(in.get()), size);
 }
 
 }  // namespace

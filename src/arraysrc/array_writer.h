@@ -14,7 +14,7 @@ namespace arraysrc {
 inline constexpr int entries_per_line = 12;
 
 /// Bytes of output that the writer collects before handing them to the stream.
-inline constexpr std::size_t writer_block_size = 64 * 1024;
+inline constexpr std::size_t writer_block_size = 1024 * 1024;
 
 /// Formats the array text into a fixed block and hands it to `out` in large
 /// writes. The only state carried from byte to byte is the entry count.

@@ -144,6 +144,9 @@ int run(int argc, char* argv[]) {
   file_handle out = open_output(out_path, input, output);
   if (!out) return fail(program, "can't open output file", out_path, status_output_not_opened);
   std::printf("output file: %s\n", out_path);
+  // The writer hands over its own large blocks; a stream buffer would only
+  // split them into more, smaller writes.
+  (void)std::setvbuf(out.get(), nullptr, _IONBF, 0);
 
   start_writer(writer, out.get());
   stream_result result = write_header(writer, name, size) ? stream_bytes(source_stream, writer, size)
