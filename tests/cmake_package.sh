@@ -30,14 +30,21 @@ done
 cp -r "$repo/examples/embed" "$work/example"
 message="$work/example/data/message.txt"
 
-for mode in installed source; do
+# FetchContent takes what is committed on main; a clone of the working tree
+# stands in for it, so that uncommitted changes are tested too.
+git init -q -b main "$work/fetched"
+tar -C "$repo" --exclude=./.git --exclude=./build -cf - . | tar -C "$work/fetched" -xf -
+git -C "$work/fetched" add -A
+git -C "$work/fetched" -c user.name=test -c user.email=test@localhost commit -qm snapshot
+
+for mode in installed source fetched; do
   step "example against the $mode tool"
   bin="$work/build-$mode"
-  if [ $mode = installed ]; then
-    quiet cmake -S "$work/example" -B "$bin" -DCMAKE_PREFIX_PATH="$work/prefix"
-  else
-    quiet cmake -S "$work/example" -B "$bin" -DARRAYSRC_SOURCE_DIR="$repo"
-  fi
+  case $mode in
+    installed) quiet cmake -S "$work/example" -B "$bin" -DCMAKE_PREFIX_PATH="$work/prefix" ;;
+    source) quiet cmake -S "$work/example" -B "$bin" -DARRAYSRC_SOURCE_DIR="$repo" ;;
+    fetched) quiet cmake -S "$work/example" -B "$bin" -DARRAYSRC_GIT_REPOSITORY="file://$work/fetched" ;;
+  esac
   quiet cmake --build "$bin"
   [ "$("$bin/embed_example")" = "$(expected_for "$message")" ] || fail "$mode: wrong output"
   header="$bin/arraysrc_generated/gen/message_data.h"
