@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <random>
 #include <span>
 #include <string>
@@ -13,12 +12,8 @@ namespace arraysrc {
 namespace {
 
 using testing::bytes;
+using testing::stream_ptr;
 using testing::expected_array;
-
-struct stream_closer {
-  void operator()(std::FILE* stream) const { std::fclose(stream); }
-};
-using stream_ptr = std::unique_ptr<std::FILE, stream_closer>;
 
 // The writer is large; one per test process is plenty.
 array_writer writer;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "test_support.h"
@@ -12,11 +11,7 @@ namespace arraysrc {
 namespace {
 
 using testing::bytes;
-
-struct stream_closer {
-  void operator()(std::FILE* stream) const { std::fclose(stream); }
-};
-using stream_ptr = std::unique_ptr<std::FILE, stream_closer>;
+using testing::stream_ptr;
 
 array_writer writer;
 

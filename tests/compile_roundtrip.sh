@@ -15,9 +15,13 @@ head -c 50007 /dev/urandom >"$work/random.bin"
 : >"$work/empty.bin"
 printf 'x' >"$work/one.bin"
 
-for input in random empty one; do
-  "$tool" "$work/$input.bin" "$work/data.h" blob >/dev/null
-  cat >"$work/main.c" <<'PROGRAM'
+round_trip() {  # compiler standard source: build, run, compare with $input
+  "$1" -std=$2 -pedantic-errors -Wall -Wextra -Werror -I"$work" "$work/$3" -o "$work/prog"
+  "$work/prog" >"$work/back.bin"
+  cmp "$work/$input.bin" "$work/back.bin" || { echo "$input: $1 $2 round trip differs"; exit 1; }
+}
+
+cat >"$work/main.c" <<'PROGRAM'
 #include <stdio.h>
 #include "data.h"
 int main(void) {
@@ -26,19 +30,13 @@ int main(void) {
   return fwrite(blob, 1, blob_SIZE, stdout) == (size_t)blob_SIZE ? 0 : 1;
 }
 PROGRAM
-  cp "$work/main.c" "$work/main.cpp"
+cp "$work/main.c" "$work/main.cpp"
+
+for input in random empty one; do
+  "$tool" "$work/$input.bin" "$work/data.h" blob >/dev/null
   for pair in $compilers; do
-    cc=${pair%%:*} cxx=${pair#*:}
-    for std in c89 c99 c11 c17; do
-      "$cc" -std=$std -pedantic-errors -Wall -Wextra -Werror -I"$work" "$work/main.c" -o "$work/prog"
-      "$work/prog" >"$work/back.bin"
-      cmp "$work/$input.bin" "$work/back.bin" || { echo "$input: $cc $std round trip differs"; exit 1; }
-    done
-    for std in c++98 c++11 c++17 c++20; do
-      "$cxx" -std=$std -pedantic-errors -Wall -Wextra -Werror -I"$work" "$work/main.cpp" -o "$work/prog"
-      "$work/prog" >"$work/back.bin"
-      cmp "$work/$input.bin" "$work/back.bin" || { echo "$input: $cxx $std round trip differs"; exit 1; }
-    done
+    for std in c89 c99 c11 c17; do round_trip "${pair%%:*}" $std main.c; done
+    for std in c++98 c++11 c++17 c++20; do round_trip "${pair#*:}" $std main.cpp; done
   done
 done
 echo "round trips equal for random, empty and one-byte inputs with $compilers"

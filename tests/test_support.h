@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,11 @@
 namespace arraysrc::testing {
 
 using bytes = std::vector<unsigned char>;
+
+struct stream_closer {
+  void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+using stream_ptr = std::unique_ptr<std::FILE, stream_closer>;
 
 /// The expected output, built one formatted entry at a time, with none of the
 /// writer's tables or blocks.

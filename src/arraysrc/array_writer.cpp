@@ -13,15 +13,14 @@ namespace {
 // in the block's slack and are overwritten by whatever comes next.
 constexpr std::size_t entry_slot = 8;
 constexpr std::size_t entry_width = 6;  // "0xAB, "
-constexpr char line_break[] = "\n    ";
-constexpr std::size_t line_break_width = sizeof line_break - 1;
+// The line break "\n    " is copied as an eight-byte slot too; the three
+// bytes past it are overwritten by whatever comes next.
+constexpr char line_break_slot[entry_slot] = {'\n', ' ', ' ', ' ', ' ', 0, 0, 0};
+constexpr std::size_t line_break_width = 5;
 constexpr char last_tail[] = " };\n";  // follows "0xAB" in the last entry
 constexpr std::size_t last_width = 4 + sizeof last_tail - 1;
 constexpr std::size_t full_line_width =
     entries_per_line * entry_width + line_break_width;
-// A full line's break is copied as one eight-byte slot too; the three bytes
-// past it are overwritten by the next line.
-constexpr char line_break_slot[entry_slot] = {'\n', ' ', ' ', ' ', ' ', 0, 0, 0};
 constexpr std::size_t line_slack = entry_slot - line_break_width;
 
 using entry_table = std::array<std::array<char, entry_slot>, 256>;
@@ -75,13 +74,13 @@ bool append(array_writer& writer, const char* text) {
 }
 
 inline bool put_ordinary(array_writer& writer, unsigned char value) {
-  if (!make_room(writer, entry_slot + line_break_width)) return false;
+  if (!make_room(writer, entry_width + entry_slot)) return false;
   char* at = writer.block + writer.pending;
   std::memcpy(at, entries[value].data(), entry_slot);
   writer.pending += entry_width;
   ++writer.entry_count;
   if (writer.entry_count % entries_per_line == 0) {
-    std::memcpy(at + entry_width, line_break, line_break_width);
+    std::memcpy(at + entry_width, line_break_slot, entry_slot);
     writer.pending += line_break_width;
   }
   return true;
@@ -148,6 +147,7 @@ bool write_bytes(array_writer& writer, std::span<const unsigned char> bytes,
   }
   // Now at the start of a line: as many whole lines as the block holds at once.
   std::size_t lines = ordinary / entries_per_line;
+  ordinary %= entries_per_line;
   while (lines > 0) {
     if (!make_room(writer, full_line_width + line_slack)) return false;
     std::size_t fit = (writer_block_size - line_slack - writer.pending) / full_line_width;
@@ -157,7 +157,6 @@ bool write_bytes(array_writer& writer, std::span<const unsigned char> bytes,
     writer.pending += fit * full_line_width;
     writer.entry_count += static_cast<off_t>(values);
     next += values;
-    ordinary -= values;
     lines -= fit;
   }
   while (ordinary > 0) {

@@ -131,13 +131,12 @@ int run(int argc, char* argv[]) {
     return fail(program, "can't open source file", in_path, status_input_not_opened);
   }
 
+  // From here on `in` may be the copy; `input` still identifies the original.
   off_t size = measure(in.get(), input);
-  file_handle source;
   if (size < 0) {
-    source = spool(in.get(), size);
-    if (!source) return fail(program, "can't read source file", in_path, status_io_failed);
+    in = spool(in.get(), size);
+    if (!in) return fail(program, "can't read source file", in_path, status_io_failed);
   }
-  std::FILE* source_stream = source ? source.get() : in.get();
   std::printf("input file: %s, %" PRIdMAX " bytes\n", in_path, static_cast<std::intmax_t>(size));
 
   struct stat output;
@@ -149,14 +148,13 @@ int run(int argc, char* argv[]) {
   (void)std::setvbuf(out.get(), nullptr, _IONBF, 0);
 
   start_writer(writer, out.get());
-  stream_result result = write_header(writer, name, size) ? stream_bytes(source_stream, writer, size)
+  stream_result result = write_header(writer, name, size) ? stream_bytes(in.get(), writer, size)
                                                           : stream_result::write_failed;
   if (result == stream_result::done && !finish_array(writer)) result = stream_result::write_failed;
   if (result == stream_result::read_failed) {
     return fail_after_open(program, "can't read source file", in_path, out_path, out, output);
   }
   // Everything needed has been read; a failed close of the input changes nothing.
-  if (source) (void)source.close();
   (void)in.close();
   // The close is the last chance for buffered data to fail to reach the file.
   if (result == stream_result::write_failed || !out.close()) {
