@@ -1,5 +1,8 @@
-// The command line: arguments, opening and measuring, messages, exit statuses.
+// The command line: arguments, messages, exit statuses, the sequence of steps.
 #pragma once
+
+#include <string>
+#include <vector>
 
 namespace arraysrc::cli {
 
@@ -11,9 +14,9 @@ enum exit_status : int {
   status_io_failed = 4,          // a read or write failed after both were opened
 };
 
-/// Converts argv[1] into array source in argv[2] named argv[3], printing the
-/// progress lines and any failure message. Returns the exit status; on
-/// failure no partial output file is left behind.
-int run(int argc, char* argv[]);
+/// Converts arguments[1] into array source in arguments[2] named
+/// arguments[3], printing the progress lines and any failure message.
+/// Returns the exit status; a failed run leaves OutFile as it was.
+int run(const std::vector<std::string>& arguments);
 
 }  // namespace arraysrc::cli

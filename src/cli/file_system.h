@@ -1,0 +1,118 @@
+// The few file-system calls the tool needs, behind plain functions with one
+// implementation per platform (file_system-posix.cpp, file_system-win32.cpp).
+// Paths are UTF-8 on every platform.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace arraysrc::cli {
+
+/// Owns a stream; closes it on every early return.
+class file_handle {
+ public:
+  file_handle() = default;
+  explicit file_handle(std::FILE* stream) : stream_(stream) {}
+  file_handle(const file_handle&) = delete;
+  file_handle& operator=(const file_handle&) = delete;
+  file_handle(file_handle&& other) noexcept : stream_(std::exchange(other.stream_, nullptr)) {}
+  file_handle& operator=(file_handle&& other) noexcept {
+    std::swap(stream_, other.stream_);
+    return *this;
+  }
+  ~file_handle() {
+    if (stream_ != nullptr) std::fclose(stream_);
+  }
+
+  std::FILE* get() const { return stream_; }
+  explicit operator bool() const { return stream_ != nullptr; }
+
+  /// Closes the stream; false if data it still held could not be written.
+  bool close() { return std::fclose(std::exchange(stream_, nullptr)) == 0; }
+
+ private:
+  std::FILE* stream_ = nullptr;
+};
+
+enum class file_kind { missing, regular, directory, other };
+
+/// What a file is and which file it is: two names of one file have the same
+/// `device` and `index`.
+struct file_status {
+  file_kind kind = file_kind::missing;
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+};
+
+/// True when both describe one existing file.
+inline bool same_file(const file_status& a, const file_status& b) {
+  return a.kind != file_kind::missing && b.kind != file_kind::missing &&
+         a.device == b.device && a.index == b.index;
+}
+
+/// Prepares the process: descriptors 0 to 2 are open (on the null device if
+/// they were closed, so no file the tool opens can take their place), and a
+/// file-size limit makes writes fail rather than kill the process.
+void prepare_process();
+
+/// The arguments as UTF-8, whatever the platform handed over.
+std::vector<std::string> utf8_arguments(int argc, char* argv[]);
+
+/// Opens `path` for reading in binary mode; null if it can't be opened.
+std::FILE* open_for_reading(const std::string& path);
+
+/// Describes the file open on `stream`.
+file_status status_of(std::FILE* stream);
+
+/// Describes the file `path` names, following links; `missing` if none.
+file_status status_of(const std::string& path);
+
+/// Describes the file that standard output writes to.
+file_status status_of_standard_output();
+
+/// The size of the file open on `stream`, found by seeking to its end, with
+/// the stream rewound to its start; -1 if it can't be positioned.
+std::int64_t size_by_seeking(std::FILE* stream);
+
+/// True for a file on a pseudo file system (proc, sysfs, ...) whose size is
+/// only a placeholder, so it must be read to the end to be measured.
+bool is_pseudo_file(std::FILE* stream);
+
+/// `path` with every symbolic link along the way to its final file resolved,
+/// as far as they resolve; `path` itself when it is no link.
+std::string follow_links(const std::string& path);
+
+/// Opens `path` for writing without truncating it, creating it if missing.
+/// Describes the opened file in `opened`. Null if it can't be opened.
+std::FILE* open_in_place(const std::string& path, file_status& opened);
+
+/// True when the existing file `path` could be opened for writing.
+bool writable(const std::string& path);
+
+/// Empties the file open on `stream`, which is at its start.
+bool truncate_to_empty(std::FILE* stream);
+
+/// Creates a new file in the folder of `final_path`, named after it, and
+/// opens it for writing; it gets the permissions (and where allowed the
+/// owner) of `final_path` if that exists, else those of a new file. The name
+/// goes into `temp_path` and is guarded: a terminating signal removes it.
+std::FILE* create_temporary_beside(const std::string& final_path, std::string& temp_path);
+
+/// Creates a nameless temporary file for reading and writing in the
+/// temporary folder, which it names in `folder` whether or not it succeeded.
+std::FILE* create_unnamed_temporary(std::string& folder);
+
+/// Renames `temp_path` over `final_path` in one step. The guard on
+/// `temp_path` ends either way.
+bool replace_file(const std::string& temp_path, const std::string& final_path);
+
+/// Removes the file `path` names, and ends any guard on it.
+bool remove_file(const std::string& path);
+
+/// A stream that writes through standard output itself, at its position.
+std::FILE* share_standard_output();
+
+}  // namespace arraysrc::cli

@@ -1,0 +1,86 @@
+#include "cli/output_file.h"
+
+namespace arraysrc::cli {
+
+output_file plan_output(const std::string& path, const file_status& input) {
+  output_file output;
+  output.path = path;
+  output.final_path = follow_links(path);
+  const file_status existing = status_of(path);
+  output.names_input = same_file(existing, input);
+  if (same_file(existing, status_of_standard_output())) {
+    output.mode = output_mode::standard_output;
+  } else if (existing.kind == file_kind::regular || existing.kind == file_kind::missing) {
+    output.mode = output_mode::replace;
+  } else {
+    output.mode = output_mode::in_place;
+  }
+  return output;
+}
+
+namespace {
+
+bool open_in_place(output_file& output, const file_status& input) {
+  file_status opened;
+  output.stream = file_handle(open_in_place(output.path, opened));
+  if (!output.stream) return false;
+  // Named the input after all (it was swapped in since it was examined):
+  // truncating it would destroy the input before a byte of it was read.
+  if (same_file(opened, input)) {
+    output.stream = file_handle();
+    return false;
+  }
+  if (opened.kind == file_kind::regular) {
+    if (!truncate_to_empty(output.stream.get())) return false;
+    output.emptied_regular = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool open_output(output_file& output, const file_status& input) {
+  if (output.names_input) return false;
+  switch (output.mode) {
+    case output_mode::standard_output:
+      output.stream = file_handle(share_standard_output());
+      return static_cast<bool>(output.stream);
+    case output_mode::in_place:
+      return open_in_place(output, input);
+    case output_mode::replace:
+      break;
+  }
+  // Replacing a file one may not write would be a surprise, whatever the folder allows.
+  if (status_of(output.final_path).kind != file_kind::missing && !writable(output.final_path)) {
+    return false;
+  }
+  output.stream = file_handle(create_temporary_beside(output.final_path, output.temp_path));
+  if (output.stream) return true;
+  // A folder that allows no new file, holding a file that may be written.
+  output.mode = output_mode::in_place;
+  return open_in_place(output, input);
+}
+
+bool commit_output(output_file& output) {
+  const bool closed = output.stream.close();
+  if (closed && (output.mode != output_mode::replace ||
+                 replace_file(output.temp_path, output.final_path))) {
+    return true;
+  }
+  discard_output(output);
+  return false;
+}
+
+void discard_output(output_file& output) {
+  if (output.mode == output_mode::in_place && output.emptied_regular && output.stream) {
+    // Its folder allows no removal; an empty file at least fails loudly.
+    (void)truncate_to_empty(output.stream.get());
+  }
+  if (output.stream) (void)output.stream.close();
+  if (output.mode == output_mode::replace && !output.temp_path.empty()) {
+    (void)remove_file(output.temp_path);
+    output.temp_path.clear();
+  }
+}
+
+}  // namespace arraysrc::cli
