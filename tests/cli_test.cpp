@@ -1,9 +1,4 @@
 // End-to-end: runs the built tool and checks what a caller sees.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,8 +6,7 @@
 #include <vector>
 
 #include "test_support.h"
-
-extern char** environ;
+#include "tool_runner.h"
 
 namespace arraysrc {
 namespace {
@@ -23,63 +17,12 @@ using testing::expected_array;
 using testing::read_file;
 using testing::write_file;
 
-const std::string tool = ARRAYSRC_TOOL_PATH;
+using testing::outcome;
+using testing::run;
+using testing::run_shell;
+using Cli = testing::scratch_test;
 
-struct outcome {
-  int status;  // exit status, or 128 + signal
-  std::string out;
-  std::string err;
-};
-
-// Runs `argv` (argv[0] is only the name the tool is given; the tool itself is
-// executed) with standard output and error captured. An empty `argv` hands
-// the tool no arguments at all, not even a name.
-outcome run(const std::vector<std::string>& argv, const std::string& executable = tool,
-            const std::vector<std::string>& extra_env = {}) {
-  const fs::path dir = fs::temp_directory_path();
-  const std::string out_path = dir / ("arraysrc_out_" + std::to_string(getpid()));
-  const std::string err_path = dir / ("arraysrc_err_" + std::to_string(getpid()));
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, 1);
-    dup2(err, 2);
-    for (const std::string& setting : extra_env) putenv(const_cast<char*>(setting.c_str()));
-    execve(executable.c_str(), args.data(), environ);
-    _exit(127);
-  }
-  int wait_status = 0;
-  waitpid(child, &wait_status, 0);
-  outcome result{WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status),
-                 read_file(out_path), read_file(err_path)};
-  fs::remove(out_path);
-  fs::remove(err_path);
-  return result;
-}
-
-// Runs a shell command line with the tool's path as $0.
-outcome run_shell(const std::string& script, const std::vector<std::string>& args = {}) {
-  std::vector<std::string> argv = {"sh", "-c", script, tool};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return run(argv, "/bin/sh");
-}
-
-class Cli : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "arraysrc_cli_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string path(const std::string& name) const { return dir / name; }
-
-  fs::path dir;
-};
+const std::string& tool = testing::tool_path();
 
 TEST_F(Cli, ConvertsAFileAndReportsBothPaths) {
   const bytes input = testing::random_bytes(20000, 1);
@@ -105,7 +48,7 @@ TEST_F(Cli, AnEmptyInputGivesAnArrayThatCompiles) {
 
 TEST_F(Cli, ArgumentsThatLookLikeOptionsAreOrdinaryPathsAndNames) {
   write_file(path("-in"), "ab");
-  const outcome r = run_shell("cd \"$1\" && exec \"$0\" -in -out -n", {dir.string()});
+  const outcome r = run_shell("cd \"$1\" && exec \"$0\" -in -out -n", {testing::utf8(dir)});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "input file: -in, 2 bytes\noutput file: -out\n");
   EXPECT_EQ(read_file(path("-out")), expected_array("-n", bytes{'a', 'b'}));
@@ -204,11 +147,11 @@ TEST_F(Cli, AnInputThatFailsPartWayLeavesNoOutput) {
   const std::string content = testing::as_text(testing::random_bytes(100000, 5));
   for (const std::string fault : {"shrink", "eio"}) {
     write_file(path("in"), content);
-    const outcome r = run({"prog", path("in"), path("out"), "n"}, tool,
-                          {"LD_PRELOAD=" ARRAYSRC_FAULT_SHIM, "ARRAYSRC_FAULT=" + fault,
+    const outcome r = run({"prog", path("in"), path("out"), "n"},
+                          {"", {"LD_PRELOAD=" ARRAYSRC_FAULT_SHIM, "ARRAYSRC_FAULT=" + fault,
                            "ARRAYSRC_FAULT_FILE=" + path("in"), "ARRAYSRC_FAULT_AFTER=20000",
                            // The sanitizer runtime would insist on being loaded first.
-                           "ASAN_OPTIONS=verify_asan_link_order=0"});
+                           "ASAN_OPTIONS=verify_asan_link_order=0"}});
     EXPECT_EQ(r.status, 4) << fault;
     EXPECT_EQ(r.out, "input file: " + path("in") + ", 100000 bytes\noutput file: " + path("out") + "\n");
     EXPECT_EQ(r.err, "prog: can't read source file: " + path("in") + "\n");

@@ -3,7 +3,9 @@
  *   ARRAYSRC_FAULT=shrink  truncates the input file where reading has got to;
  *   ARRAYSRC_FAULT=eio     puts a directory under the input's descriptor, so
  *                          the following reads fail with an error;
- * once ARRAYSRC_FAULT_AFTER bytes of the file ARRAYSRC_FAULT_FILE were read. */
+ * once ARRAYSRC_FAULT_AFTER bytes of the file ARRAYSRC_FAULT_FILE were read.
+ * With ARRAYSRC_FAULT_RENAME_FROM and _TO set, it first renames one file over
+ * the other, as someone else might while the tool runs. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -31,6 +33,9 @@ size_t fread(void* ptr, size_t size, size_t count, FILE* stream) {
   const int target = !struck && mode != NULL && path != NULL && after != NULL && is_target(stream, path);
   if (target && delivered >= strtoull(after, NULL, 10)) {
     struck = 1;
+    const char* from = getenv("ARRAYSRC_FAULT_RENAME_FROM");
+    const char* to = getenv("ARRAYSRC_FAULT_RENAME_TO");
+    if (from != NULL && to != NULL && rename(from, to) != 0) abort();
     if (strcmp(mode, "shrink") == 0) {
       if (truncate(path, (off_t)delivered) != 0) abort();
     } else {

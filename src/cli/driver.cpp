@@ -34,6 +34,13 @@ int run(const std::vector<std::string>& arguments) {
   const std::string& out_path = arguments[2];
   const std::string& name = arguments[3];
 
+  // Opening a FIFO waits for its writer, which never comes when OutFile
+  // names the same FIFO: such an input is refused before it is opened.
+  const file_status named_input = status_of(in_path);
+  if (named_input.kind == file_kind::other && plan_output(out_path, named_input).names_input) {
+    return fail(program, "can't open output file", out_path, status_output_not_opened);
+  }
+
   input_file input;
   switch (open_input(in_path, input)) {
     case input_result::opened:

@@ -1,0 +1,300 @@
+// End-to-end: what becomes of OutFile when a run succeeds, fails, is killed,
+// or meets another run, a link, a device or standard output.
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+#include "tool_runner.h"
+
+namespace arraysrc {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::bytes;
+using testing::expected_array;
+using testing::outcome;
+using testing::read_file;
+using testing::run;
+using testing::run_shell;
+using testing::write_file;
+using OutputFile = testing::scratch_test;
+
+// Settings that make the tool's input shrink once 20000 bytes were read.
+std::vector<std::string> failing_read(const std::string& input) {
+  return {"LD_PRELOAD=" ARRAYSRC_FAULT_SHIM, "ARRAYSRC_FAULT=shrink",
+          "ARRAYSRC_FAULT_FILE=" + input, "ARRAYSRC_FAULT_AFTER=20000",
+          "ASAN_OPTIONS=verify_asan_link_order=0"};
+}
+
+// Names in `dir` other than `keep`: what a run left behind.
+std::vector<std::string> leftovers(const fs::path& dir, const std::vector<std::string>& keep) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = testing::utf8(entry.path().filename());
+    bool kept = false;
+    for (const std::string& k : keep) kept = kept || k == name;
+    if (!kept) left.push_back(name);
+  }
+  return left;
+}
+
+const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+
+#if !defined(_WIN32)
+TEST_F(OutputFile, ASignalMidRunLeavesOutFileAsItWasAndRemovesTheTemporaryFile) {
+  // Sparse, so it costs no disk, and slow enough to convert to interrupt.
+  write_file(path("in"), "");
+  fs::resize_file(path("in"), 512ll << 20);
+  const std::vector<std::pair<const char*, int>> signals = {
+      {"INT", SIGINT},   {"TERM", SIGTERM}, {"HUP", SIGHUP},   {"QUIT", SIGQUIT}, {"PIPE", SIGPIPE},
+      {"ALRM", SIGALRM}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"KILL", SIGKILL}};
+  for (const auto& [name, number] : signals) {
+    write_file(path("out.h"), "old\n");
+    fs::last_write_time(path("out.h"), an_hour_ago);
+    testing::started_run started = testing::start({"arraysrc", path("in"), path("out.h"), "n"});
+    // Wait until output is being written into the temporary file.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool writing = false;
+    while (!writing && std::chrono::steady_clock::now() < give_up) {
+      for (const std::string& left : leftovers(dir, {"in", "out.h"})) {
+        std::error_code ignored;
+        writing = writing || fs::file_size(path(left), ignored) > 0;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(writing) << name;
+    testing::send_signal(started, number);
+    const outcome r = testing::finish(started);
+    EXPECT_EQ(r.status, 128 + number) << name;
+    EXPECT_EQ(read_file(path("out.h")), "old\n") << name;
+    EXPECT_EQ(fs::last_write_time(path("out.h")), an_hour_ago) << name;
+    const std::vector<std::string> left = leftovers(dir, {"in", "out.h"});
+    if (number == SIGKILL) {
+      // Nothing can clean up after SIGKILL: one file remains, named after OutFile.
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(left[0].rfind("out.h.arraysrc-", 0), 0u) << left[0];
+      fs::remove(path(left[0]));
+    } else {
+      EXPECT_TRUE(left.empty()) << name << ": " << left[0];
+    }
+  }
+}
+#endif
+
+TEST_F(OutputFile, TwoRunsOntoOneOutFileLeaveOneCompleteOutput) {
+  const bytes first = testing::random_bytes(8000000, 7);
+  const bytes second = testing::random_bytes(5000000, 8);
+  write_file(path("first"), testing::as_text(first));
+  write_file(path("second"), testing::as_text(second));
+  for (int round = 0; round < 3; ++round) {
+    testing::started_run a = testing::start({"arraysrc", path("first"), path("out.h"), "n"});
+    testing::started_run b = testing::start({"arraysrc", path("second"), path("out.h"), "n"});
+    EXPECT_EQ(testing::finish(a).status, 0);
+    EXPECT_EQ(testing::finish(b).status, 0);
+    const std::string result = read_file(path("out.h"));
+    EXPECT_TRUE(result == expected_array("n", first) || result == expected_array("n", second))
+        << "round " << round << ": a mix of " << result.size() << " bytes";
+  }
+  EXPECT_TRUE(leftovers(dir, {"first", "second", "out.h"}).empty());
+}
+
+#if !defined(_WIN32)
+TEST_F(OutputFile, AFailedRunLeavesOutFileAsItWasUnderEveryLayout) {
+  const std::string content = testing::as_text(testing::random_bytes(100000, 5));
+  enum layout { plain, symbolic, hard, renamed_in };
+  for (const layout kind : {plain, symbolic, hard, renamed_in}) {
+    write_file(path("in"), content);
+    std::string out = path("out.h");
+    std::vector<std::string> env = failing_read(path("in"));
+    switch (kind) {
+      case plain:
+        write_file(out, "old\n");
+        break;
+      case symbolic:
+        write_file(path("target.h"), "old\n");
+        fs::create_symlink("target.h", out);
+        break;
+      case hard:
+        write_file(out, "old\n");
+        fs::create_hard_link(out, path("other.h"));
+        break;
+      case renamed_in:
+        write_file(out, "old\n");
+        write_file(path("theirs.h"), "someone else's\n");
+        env.push_back("ARRAYSRC_FAULT_RENAME_FROM=" + path("theirs.h"));
+        env.push_back("ARRAYSRC_FAULT_RENAME_TO=" + out);
+        break;
+    }
+    fs::last_write_time(kind == symbolic ? path("target.h") : out, an_hour_ago);
+    const outcome r = run({"prog", path("in"), out, "n"}, {"", env});
+    EXPECT_EQ(r.status, 4) << kind;
+    EXPECT_EQ(r.err, "prog: can't read source file: " + path("in") + "\n") << kind;
+    switch (kind) {
+      case plain:
+        EXPECT_EQ(fs::last_write_time(out), an_hour_ago);
+        EXPECT_EQ(read_file(out), "old\n");
+        break;
+      case symbolic:
+        EXPECT_TRUE(fs::is_symlink(out));
+        EXPECT_EQ(read_file(path("target.h")), "old\n");
+        EXPECT_EQ(fs::last_write_time(path("target.h")), an_hour_ago);
+        break;
+      case hard:
+        EXPECT_EQ(read_file(out), "old\n");
+        EXPECT_EQ(read_file(path("other.h")), "old\n");
+        break;
+      case renamed_in:
+        EXPECT_EQ(read_file(out), "someone else's\n");
+        break;
+    }
+    EXPECT_TRUE(leftovers(dir, {"in", "out.h", "target.h", "other.h"}).empty()) << kind;
+    for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
+  }
+}
+#endif
+
+TEST_F(OutputFile, ASuccessfulRunReplacesTheFinalFileUnderThatNameOnly) {
+  const bytes input = testing::random_bytes(1000, 9);
+  write_file(path("in"), testing::as_text(input));
+
+  write_file(path("target.h"), "old\n");
+  fs::create_symlink("target.h", path("link.h"));
+  EXPECT_EQ(run({"prog", path("in"), path("link.h"), "n"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(path("link.h")));
+  EXPECT_EQ(read_file(path("target.h")), expected_array("n", input));
+
+  // Like a linker: the new file takes the name, the other names keep the old one.
+  write_file(path("one.h"), "old\n");
+  fs::create_hard_link(path("one.h"), path("two.h"));
+  EXPECT_EQ(run({"prog", path("in"), path("one.h"), "n"}).status, 0);
+  EXPECT_EQ(read_file(path("one.h")), expected_array("n", input));
+  EXPECT_EQ(read_file(path("two.h")), "old\n");
+
+  // An existing file keeps its permission bits.
+  for (const fs::perms mode : {fs::perms(0640), fs::perms(0755), fs::perms(0600)}) {
+    write_file(path("mode.h"), "old\n");
+    fs::permissions(path("mode.h"), mode);
+    EXPECT_EQ(run({"prog", path("in"), path("mode.h"), "n"}).status, 0);
+    EXPECT_EQ(fs::status(path("mode.h")).permissions(), mode);
+  }
+  EXPECT_TRUE(leftovers(dir, {"in", "target.h", "link.h", "one.h", "two.h", "mode.h"}).empty());
+}
+
+#if !defined(_WIN32)
+TEST_F(OutputFile, ANewFileGetsTheUsualPermissions) {
+  write_file(path("in"), "abc");
+  for (const auto& [mask, mode] : {std::pair{"022", fs::perms(0644)}, std::pair{"027", fs::perms(0640)},
+                                   std::pair{"077", fs::perms(0600)}}) {
+    fs::remove(path("new.h"));
+    const outcome r = run_shell(std::string("umask ") + mask + " && exec \"$0\" \"$1\" \"$2\" n",
+                                {path("in"), path("new.h")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(fs::status(path("new.h")).permissions(), mode) << mask;
+  }
+}
+
+TEST_F(OutputFile, StandardOutputAsOutFileGetsExactlyTheArray) {
+  const bytes input = testing::random_bytes(5000, 10);
+  write_file(path("in"), testing::as_text(input));
+  const std::string array = expected_array("n", input);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"\"$0\" \"$1\" /dev/stdout n > \"$2\"", array},
+      {"printf 'log\\n' > \"$2\" && \"$0\" \"$1\" /dev/stdout n >> \"$2\"", "log\n" + array},
+      {"\"$0\" \"$1\" /dev/stdout n | cat > \"$2\"", array},
+      {"\"$0\" \"$1\" /proc/self/fd/1 n > \"$2\"", array},
+      {"\"$0\" \"$1\" \"$2\" n > \"$2\"", array},
+      // Written at standard output's position, after what is already there.
+      {"{ printf 'head\\n'; \"$0\" \"$1\" /dev/stdout n; printf 'tail\\n'; } > \"$2\"",
+       "head\n" + array + "tail\n"},
+  };
+  for (const auto& [script, expected] : cases) {
+    const outcome r = run_shell(script, {path("in"), path("x.h")});
+    EXPECT_EQ(r.status, 0) << script;
+    EXPECT_EQ(r.out, "") << script;
+    EXPECT_EQ(r.err, "") << script;
+    EXPECT_EQ(read_file(path("x.h")), expected) << script;
+  }
+}
+
+// Pads `path` with "./" to nearly the longest path the system takes.
+std::string longest_spelling(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/') + 1;
+  std::string padded = path.substr(0, slash);
+  while (padded.size() + 2 + (path.size() - slash) < 4090) padded += "./";
+  return padded + path.substr(slash);
+}
+
+TEST_F(OutputFile, ClosedStandardDescriptorsAreNotTakenByTheOutput) {
+  const bytes input = testing::random_bytes(3000, 11);
+  write_file(path("in"), testing::as_text(input));
+  // With standard output closed, the piped input's descriptor is freed once
+  // it was copied, and the output could take its place; paths this long make
+  // the progress lines reach the descriptor while the output is open.
+  const std::string in = longest_spelling("/dev/stdin");
+  const std::string out = longest_spelling(path("out.h"));
+  for (const std::string closing : {">&-", ">&- 2>&-"}) {
+    fs::remove(path("out.h"));
+    const outcome r = run_shell("cat \"$1\" | \"$0\" \"$2\" \"$3\" n " + closing, {path("in"), in, out});
+    EXPECT_EQ(r.status, 0) << closing;
+    EXPECT_EQ(read_file(path("out.h")), expected_array("n", input)) << closing;
+  }
+}
+
+TEST_F(OutputFile, TheSameFifoAsInputAndOutputIsRefusedWithoutBlocking) {
+  testing::run_options bounded;
+  bounded.timeout_seconds = 10;
+  const outcome r = run_shell("mkfifo \"$1\" && exec \"$0\" \"$1\" \"$1\" n", {path("fifo")}, bounded);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, testing::tool_path() + ": can't open output file: " + path("fifo") + "\n");
+}
+
+TEST_F(OutputFile, AFifoIsWrittenInPlace) {
+  const bytes input = testing::random_bytes(100000, 12);
+  write_file(path("in"), testing::as_text(input));
+  const outcome r = run_shell("mkfifo \"$2\" && cat \"$2\" > \"$3\" & sleep 0.1; \"$0\" \"$1\" \"$2\" n; s=$?; wait; exit $s",
+                              {path("in"), path("fifo"), path("got")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(path("got")), expected_array("n", input));
+}
+
+// Runs a script as an ordinary user, so that permissions bind even when the
+// tests run as root; the scratch folder then belongs to root.
+std::string as_ordinary_user(const std::string& script) {
+  return geteuid() == 0 ? "exec setpriv --reuid=65534 --regid=65534 --clear-groups sh -c '" + script +
+                              "' \"$0\" \"$@\""
+                        : script;
+}
+
+TEST_F(OutputFile, PermissionsOfTheFileAndItsFolderAreRespected) {
+  write_file(path("in"), "abc");
+  fs::permissions(path("in"), fs::perms(0644));
+  // A file one may not write is refused, whatever its folder allows.
+  write_file(path("readonly.h"), "old\n");
+  fs::permissions(path("readonly.h"), fs::perms(0444));
+  fs::permissions(dir, fs::perms(0777));
+  outcome r = run_shell(as_ordinary_user("exec \"$0\" \"$1\" \"$2\" n"), {path("in"), path("readonly.h")});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_EQ(read_file(path("readonly.h")), "old\n");
+
+  // A folder that allows no new file, holding a writable file: written in place.
+  write_file(path("open.h"), "old\n");
+  fs::permissions(path("open.h"), fs::perms(0666));
+  fs::permissions(dir, fs::perms(0555));
+  r = run_shell(as_ordinary_user("exec \"$0\" \"$1\" \"$2\" n"), {path("in"), path("open.h")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(path("open.h")), expected_array("n", bytes{'a', 'b', 'c'}));
+  fs::permissions(dir, fs::perms(0755));
+}
+#endif
+
+}  // namespace
+}  // namespace arraysrc

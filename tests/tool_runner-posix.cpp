@@ -1,0 +1,87 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "test_support.h"
+#include "tool_runner.h"
+
+extern char** environ;
+
+namespace arraysrc::testing {
+
+const std::string& tool_path() {
+  static const std::string path = ARRAYSRC_TOOL_PATH;
+  return path;
+}
+
+started_run start(const std::vector<std::string>& argv, const run_options& options) {
+  static int counter = 0;
+  const std::string stem = utf8(fs::temp_directory_path()) + "/arraysrc_run_" +
+                           std::to_string(getpid()) + "_" + std::to_string(++counter);
+  started_run run{0, stem + ".out", stem + ".err", options.timeout_seconds};
+  const std::string executable = options.executable.empty() ? tool_path() : options.executable;
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  std::vector<std::string> env = options.env;
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(run.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(run.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(err, 2);
+    // The test runner's own dispositions must not leak into the tool.
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) signal(signal_number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (std::string& setting : env) putenv(setting.data());
+    execve(executable.c_str(), args.data(), environ);
+    _exit(127);
+  }
+  run.id = child;
+  return run;
+}
+
+outcome finish(started_run& run) {
+  const pid_t child = static_cast<pid_t>(run.id);
+  int wait_status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeout_seconds);
+  bool killed = false;
+  while (waitpid(child, &wait_status, WNOHANG) == 0) {
+    if (!killed && std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      killed = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  outcome result;
+  result.status = killed ? -1
+                  : WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
+                                           : 128 + WTERMSIG(wait_status);
+  result.out = read_file(run.out_path);
+  result.err = read_file(run.err_path);
+  std::error_code ignored;
+  fs::remove(run.out_path, ignored);
+  fs::remove(run.err_path, ignored);
+  return result;
+}
+
+outcome run_shell(const std::string& script, const std::vector<std::string>& args,
+                  const run_options& options) {
+  std::vector<std::string> argv = {"sh", "-c", script, tool_path()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  run_options shell = options;
+  shell.executable = "/bin/sh";
+  return run(argv, shell);
+}
+
+void send_signal(const started_run& run, int signal_number) {
+  kill(static_cast<pid_t>(run.id), signal_number);
+}
+
+}  // namespace arraysrc::testing
