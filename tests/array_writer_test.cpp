@@ -107,6 +107,45 @@ TEST(ArrayWriter, NamesAreWrittenVerbatim) {
   }
 }
 
+// Writes `input` while comparing with a previous output holding `previous`.
+bool same_as(const std::string& previous, const bytes& input) {
+  stream_ptr earlier(std::tmpfile());
+  std::fwrite(previous.data(), 1, previous.size(), earlier.get());
+  std::rewind(earlier.get());
+  stream_ptr out(std::tmpfile());
+  start_writer(writer, out.get(), earlier.get());
+  EXPECT_TRUE(write_header(writer, "p", static_cast<off_t>(input.size())));
+  if (!input.empty()) {
+    EXPECT_TRUE(write_bytes(writer, input, true));
+  }
+  EXPECT_TRUE(finish_array(writer));
+  // Comparing never changes what is written.
+  EXPECT_EQ(testing::read_stream(out.get()), expected_array("p", input));
+  return same_as_previous(writer);
+}
+
+TEST(ArrayWriter, TellsWhetherThePreviousOutputHeldTheSameText) {
+  // Small, and larger than the writer's block, where the comparison runs per block.
+  for (const std::size_t n : {std::size_t{0}, std::size_t{13}, std::size_t{400009}}) {
+    const bytes input = testing::random_bytes(n, 4);
+    const std::string same = expected_array("p", input);
+    EXPECT_TRUE(same_as(same, input)) << n;
+    std::string first_changed = same, last_changed = same, middle_changed = same;
+    first_changed.front() = '!';
+    last_changed.back() = '!';
+    middle_changed[same.size() / 2] ^= 1;
+    for (const std::string& other : {first_changed, last_changed, middle_changed, same + "\n",
+                                     same.substr(0, same.size() - 1), std::string()}) {
+      EXPECT_FALSE(same_as(other, input)) << n << ": " << other.size() << " bytes";
+    }
+  }
+  // Without a previous output there is nothing to be the same as.
+  stream_ptr out(std::tmpfile());
+  start_writer(writer, out.get());
+  EXPECT_TRUE(finish_array(writer));
+  EXPECT_FALSE(same_as_previous(writer));
+}
+
 TEST(ArrayWriter, ReportsAFailedWriteAndStaysFailed) {
   const bytes large = testing::random_bytes(writer_block_size, 3);  // fills the block
   const bytes small = testing::random_bytes(10, 3);

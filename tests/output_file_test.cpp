@@ -189,6 +189,32 @@ TEST_F(OutputFile, ASuccessfulRunReplacesTheFinalFileUnderThatNameOnly) {
   EXPECT_TRUE(leftovers(dir, {"in", "target.h", "link.h", "one.h", "two.h", "mode.h"}).empty());
 }
 
+TEST_F(OutputFile, AnOutFileThatAlreadyHoldsTheSameTextIsLeftUntouched) {
+  const bytes input = testing::random_bytes(200000, 13);
+  write_file(path("in"), testing::as_text(input));
+  const std::string array = expected_array("n", input);
+  std::string changed_at_end = array;
+  changed_at_end[array.size() - 5] = 'F';
+  // What OutFile holds before the run, and whether the run must leave it be.
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {array, true},
+      {changed_at_end, false},
+      {array + "\n", false},
+      {array.substr(0, array.size() - 1), false},
+      {"", false},
+  };
+  for (const auto& [before, untouched] : cases) {
+    write_file(path("out.h"), before);
+    fs::last_write_time(path("out.h"), an_hour_ago);
+    const outcome r = run({"prog", path("in"), path("out.h"), "n"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "input file: " + path("in") + ", 200000 bytes\noutput file: " + path("out.h") + "\n");
+    EXPECT_EQ(read_file(path("out.h")), array);
+    EXPECT_EQ(fs::last_write_time(path("out.h")) == an_hour_ago, untouched) << before.size();
+    EXPECT_TRUE(leftovers(dir, {"in", "out.h"}).empty());
+  }
+}
+
 #if !defined(_WIN32)
 TEST_F(OutputFile, ANewFileGetsTheUsualPermissions) {
   write_file(path("in"), "abc");

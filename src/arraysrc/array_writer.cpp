@@ -36,6 +36,21 @@ constexpr entry_table make_entry_table() {
 
 constexpr entry_table entries = make_entry_table();
 
+// Compares what was just written with the same stretch of the previous
+// output, until the first difference; after that it costs nothing.
+void compare_with_previous(array_writer& writer, const char* text, std::size_t length) {
+  static char earlier[64 * 1024];
+  while (!writer.differs && length > 0) {
+    const std::size_t piece = length < sizeof earlier ? length : sizeof earlier;
+    if (std::fread(earlier, 1, piece, writer.previous) != piece ||
+        std::memcmp(earlier, text, piece) != 0) {
+      writer.differs = true;
+    }
+    text += piece;
+    length -= piece;
+  }
+}
+
 // Hands the block to the stream. After a failed write the writer stays failed
 // and writes nothing more, so a broken output is never reported as complete.
 bool spill(array_writer& writer) {
@@ -43,6 +58,9 @@ bool spill(array_writer& writer) {
   if (writer.pending != 0 &&
       std::fwrite(writer.block, 1, writer.pending, writer.out) != writer.pending) {
     writer.failed = true;
+  }
+  if (writer.previous != nullptr && !writer.failed) {
+    compare_with_previous(writer, writer.block, writer.pending);
   }
   writer.pending = 0;
   return !writer.failed;
@@ -112,8 +130,10 @@ inline void put_full_lines(char* at, const unsigned char* values, std::size_t li
 
 }  // namespace
 
-void start_writer(array_writer& writer, std::FILE* out) {
+void start_writer(array_writer& writer, std::FILE* out, std::FILE* previous) {
   writer.out = out;
+  writer.previous = previous;
+  writer.differs = false;
   writer.entry_count = 0;
   writer.closed = false;
   writer.failed = false;
@@ -176,6 +196,12 @@ bool finish_array(array_writer& writer) {
   if (!spill(writer)) return false;
   if (std::fflush(writer.out) != 0) writer.failed = true;
   return !writer.failed;
+}
+
+bool same_as_previous(array_writer& writer) {
+  // Equal so far, and the previous output has nothing more.
+  return writer.previous != nullptr && !writer.failed && !writer.differs &&
+         std::fgetc(writer.previous) == EOF && !std::ferror(writer.previous);
 }
 
 }  // namespace arraysrc

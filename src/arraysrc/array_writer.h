@@ -20,6 +20,8 @@ inline constexpr std::size_t writer_block_size = 1024 * 1024;
 /// writes. The only state carried from byte to byte is the entry count.
 struct array_writer {
   std::FILE* out;
+  std::FILE* previous;  // an earlier output to compare with, or null
+  bool differs;         // the output so far differs from `previous`
   off_t entry_count;   // ordinary entries written so far; the last one doesn't count
   bool closed;         // the closing "};" has been written
   bool failed;         // a write to `out` failed; nothing more is written
@@ -27,8 +29,10 @@ struct array_writer {
   char block[writer_block_size];
 };
 
-/// Sets `writer` up on `out` with the entry count at 0.
-void start_writer(array_writer& writer, std::FILE* out);
+/// Sets `writer` up on `out` with the entry count at 0. When `previous` is
+/// given, every block written is also compared with it, up to the first
+/// difference.
+void start_writer(array_writer& writer, std::FILE* out, std::FILE* previous = nullptr);
 
 /// Writes the define line and the opening of the declaration for `name`.
 /// `name` is used verbatim. Returns false once a write has failed.
@@ -48,5 +52,8 @@ bool write_bytes(array_writer& writer, std::span<const unsigned char> bytes,
 /// 0x00 placeholder), then hands everything pending to the stream and flushes
 /// it. Returns false if any write or the flush failed.
 bool finish_array(array_writer& writer);
+
+/// After `finish_array`: true when `previous` held exactly the same text.
+bool same_as_previous(array_writer& writer);
 
 }  // namespace arraysrc

@@ -67,7 +67,7 @@ int run(const std::vector<std::string>& arguments) {
   // split them into more, smaller writes.
   (void)std::setvbuf(output.stream.get(), nullptr, _IONBF, 0);
 
-  start_writer(writer, output.stream.get());
+  start_writer(writer, output.stream.get(), output.previous.get());
   stream_result result = write_header(writer, name.c_str(), input.size)
                              ? stream_bytes(input.stream.get(), writer, input.size)
                              : stream_result::write_failed;
@@ -83,7 +83,7 @@ int run(const std::vector<std::string>& arguments) {
     return fail(program, "can't write output file", out_path, status_io_failed);
   }
   // The close is the last chance for data to fail to reach the file.
-  if (!commit_output(output)) {
+  if (!commit_output(output, same_as_previous(writer))) {
     return fail(program, "can't write output file", out_path, status_io_failed);
   }
   return status_success;

@@ -22,6 +22,7 @@ namespace {
 
 bool open_in_place(output_file& output, const file_status& input) {
   file_status opened;
+  output.previous = file_handle();
   output.stream = file_handle(open_in_place(output.path, opened));
   if (!output.stream) return false;
   // Named the input after all (it was swapped in since it was examined):
@@ -51,8 +52,11 @@ bool open_output(output_file& output, const file_status& input) {
       break;
   }
   // Replacing a file one may not write would be a surprise, whatever the folder allows.
-  if (status_of(output.final_path).kind != file_kind::missing && !writable(output.final_path)) {
-    return false;
+  const file_status existing = status_of(output.final_path);
+  if (existing.kind != file_kind::missing && !writable(output.final_path)) return false;
+  // What it holds now, so a run that would write the same text can leave it be.
+  if (existing.kind == file_kind::regular) {
+    output.previous = file_handle(open_for_reading(output.final_path));
   }
   output.stream = file_handle(create_temporary_beside(output.final_path, output.temp_path));
   if (output.stream) return true;
@@ -61,8 +65,14 @@ bool open_output(output_file& output, const file_status& input) {
   return open_in_place(output, input);
 }
 
-bool commit_output(output_file& output) {
+bool commit_output(output_file& output, bool unchanged) {
   const bool closed = output.stream.close();
+  if (output.previous) (void)output.previous.close();
+  if (closed && output.mode == output_mode::replace && unchanged) {
+    (void)remove_file(output.temp_path);
+    output.temp_path.clear();
+    return true;
+  }
   if (closed && (output.mode != output_mode::replace ||
                  replace_file(output.temp_path, output.final_path))) {
     return true;

@@ -3,7 +3,8 @@
 //
 // A regular OutFile (or one that doesn't exist yet) is written as a new
 // temporary file beside it and renamed over it once complete, so a failed or
-// killed run leaves OutFile as it was. Devices, FIFOs and sockets are written
+// killed run leaves OutFile as it was. An OutFile that already holds the
+// same text is not touched at all, so build tools see nothing change. Devices, FIFOs and sockets are written
 // in place; so is standard output, through its own descriptor.
 #pragma once
 
@@ -27,6 +28,7 @@ struct output_file {
   bool names_input = false;     // OutFile is the input under some name
   bool emptied_regular = false;  // in place over a regular file, already truncated
   file_handle stream;
+  file_handle previous;  // replace: the existing OutFile, to compare with
 };
 
 /// Decides how `path` will be written, creating and opening nothing, so even
@@ -37,9 +39,11 @@ output_file plan_output(const std::string& path, const file_status& input);
 /// opened or turns out to be the input.
 bool open_output(output_file& output, const file_status& input);
 
-/// Closes the output and puts it in place. False if the close or the rename
-/// failed; the output has then been discarded.
-bool commit_output(output_file& output);
+/// Closes the output and puts it in place, or, when `unchanged` says OutFile
+/// already holds exactly this text, leaves OutFile untouched (content and
+/// time). False if the close or the rename failed; the output has then been
+/// discarded.
+bool commit_output(output_file& output, bool unchanged);
 
 /// After a failure: removes the temporary file and leaves OutFile as it was.
 /// Only a regular file that had to be written in place is left emptied.
