@@ -47,8 +47,8 @@ for mode in installed source fetched; do
   esac
   quiet cmake --build "$bin"
   [ "$("$bin/embed_example")" = "$(expected_for "$message")" ] || fail "$mode: wrong output"
-  header="$bin/arraysrc_generated/gen/message_data.h"
-  [ -f "$bin/arraysrc_generated/message.h" ] || fail "$mode: no default-named header"
+  header="$bin/embed_example_arraysrc/include/gen/message_data.h"
+  [ -f "$bin/embed_example_arraysrc/include/message.h" ] || fail "$mode: no default-named header"
 
   step "$mode: a changed input is embedded again, an unchanged one is not"
   printf 'A different message, %s.\n' "$mode" >"$message"

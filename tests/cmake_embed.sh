@@ -1,0 +1,252 @@
+#!/bin/bash
+# arraysrc_embed in the projects people really have: no recompiles when
+# nothing changed, multi-config generators, calls from other folders,
+# generated inputs, scopes, exports, refused arguments and cross builds.
+# Usage: tests/cmake_embed.sh BUILD_DIR (a configured and built tree of this repository)
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "--- $*"; }
+quiet() { "$@" >"$work/log" 2>&1 || { cat "$work/log"; fail "$*"; }; }
+mtimes() { find "$1" -name '*.o' -o -name '*.obj' | sort | xargs stat -c '%n %Y.%y'; }
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+prefix="$work/prefix"
+
+# A consumer: prints the size and byte sum of what it embeds.
+new_project() {  # dir: a project skeleton with main.c including data.h
+  mkdir -p "$1"
+  cat >"$1/main.c" <<'C'
+#include <stdio.h>
+#include "data.h"
+int main(void) {
+  unsigned long sum = 0, i;
+  for (i = 0; i < data_SIZE; ++i) sum += data[i];
+  printf("%lu %lu\n", (unsigned long)data_SIZE, sum);
+  return 0;
+}
+C
+}
+expect_output() {  # program file: the program prints the file's size and byte sum
+  local want
+  want=$(od -An -v -tu1 "$2" | awk -v n="$(stat -c %s "$2")" '{ for (i = 1; i <= NF; i++) s += $i } END { printf "%d %d", n, s }')
+  [ "$("$1")" = "$want" ] || fail "$1 printed $("$1"), expected $want"
+}
+
+step "an unchanged input recompiles nothing; a changed one does (Ninja and Makefiles)"
+for generator in Ninja "Unix Makefiles"; do
+  p="$work/touch-${generator// /}"
+  new_project "$p"
+  printf 'first content\n' >"$p/data.bin"
+  cat >"$p/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(touch C)
+find_package(arraysrc CONFIG REQUIRED)
+add_executable(app main.c)
+arraysrc_embed(app data.bin data)
+CMAKE
+  quiet cmake -S "$p" -B "$p/b" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix"
+  quiet cmake --build "$p/b"
+  before=$(mtimes "$p/b")
+  sleep 1
+  touch "$p/data.bin"
+  quiet cmake --build "$p/b"
+  [ "$(mtimes "$p/b")" = "$before" ] || fail "$generator: a touched input recompiled"
+  printf 'other content!\n' >"$p/data.bin"
+  quiet cmake --build "$p/b"
+  [ "$(mtimes "$p/b")" != "$before" ] || fail "$generator: a changed input did not recompile"
+  expect_output "$p/b/app" "$p/data.bin"
+done
+
+step "Ninja Multi-Config through add_subdirectory: switching configurations recompiles nothing"
+p="$work/multi"
+new_project "$p"
+printf 'multi\n' >"$p/data.bin"
+cat >"$p/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.20)
+project(multi C CXX)
+add_subdirectory("$repo" arraysrc)
+add_executable(app main.c)
+arraysrc_embed(app data.bin data)
+CMAKE
+quiet cmake -S "$p" -B "$p/b" -G "Ninja Multi-Config"
+quiet cmake --build "$p/b" --config Debug
+quiet cmake --build "$p/b" --config Release
+before=$(mtimes "$p/b/CMakeFiles/app.dir")
+for config in Debug Release Debug Release; do
+  quiet cmake --build "$p/b" --config $config
+  grep -q "Building C object" "$work/log" && fail "switching to $config recompiled"
+done
+[ "$(mtimes "$p/b/CMakeFiles/app.dir")" = "$before" ] || fail "object files changed on switching"
+expect_output "$p/b/Release/app" "$p/data.bin"
+
+step "calls from a subfolder, generated inputs, one name in two targets (Ninja and Makefiles)"
+p="$work/tree"
+new_project "$p"
+mkdir -p "$p/assets"
+printf 'from the assets folder\n' >"$p/assets/data.bin"
+printf 'second\n' >"$p/second.bin"
+cat >"$p/helper.c" <<'C'
+int main(void) { return 0; }
+C
+cat >"$p/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(tree C)
+find_package(arraysrc CONFIG REQUIRED)
+add_executable(app main.c)
+add_executable(second main.c)
+add_executable(from_command main.c)
+add_executable(from_generate main.c)
+add_executable(helper helper.c)
+add_executable(from_target main.c)
+add_subdirectory(assets)
+# The same array name in two targets of one folder.
+arraysrc_embed(second second.bin data)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/made.bin
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/second.bin ${CMAKE_CURRENT_BINARY_DIR}/made.bin
+  DEPENDS second.bin)
+arraysrc_embed(from_command ${CMAKE_CURRENT_BINARY_DIR}/made.bin data)
+file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated.txt CONTENT "generated at generate time\n")
+arraysrc_embed(from_generate ${CMAKE_CURRENT_BINARY_DIR}/generated.txt data)
+arraysrc_embed(from_target $<TARGET_FILE:helper> data OUTPUT_VARIABLE header)
+if(NOT header MATCHES "/from_target_arraysrc/include/data.h$")
+  message(FATAL_ERROR "OUTPUT_VARIABLE gave '${header}'")
+endif()
+CMAKE
+cat >"$p/assets/CMakeLists.txt" <<'CMAKE'
+arraysrc_embed(app data.bin data)
+CMAKE
+for generator in Ninja "Unix Makefiles"; do
+  b="$p/b-${generator// /}"
+  quiet cmake -S "$p" -B "$b" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix"
+  quiet cmake --build "$b" -j 2
+  expect_output "$b/app" "$p/assets/data.bin"
+  expect_output "$b/second" "$p/second.bin"
+  expect_output "$b/from_command" "$p/second.bin"
+  expect_output "$b/from_generate" "$b/generated.txt"
+  expect_output "$b/from_target" "$b/helper"
+  printf 'changed in the subfolder\n' >"$p/assets/data.bin"
+  quiet cmake --build "$b"
+  expect_output "$b/app" "$p/assets/data.bin"
+  printf 'from the assets folder\n' >"$p/assets/data.bin"
+done
+
+step "PUBLIC through a static library, INTERFACE libraries, an exported target"
+p="$work/scope"
+new_project "$p"
+printf 'shared by a library\n' >"$p/data.bin"
+cat >"$p/lib.c" <<'C'
+#include "data.h"
+unsigned long lib_size(void) { return data_SIZE; }
+C
+cat >"$p/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(scope C)
+find_package(arraysrc CONFIG REQUIRED)
+add_library(lib STATIC lib.c)
+arraysrc_embed(lib data.bin data PUBLIC)
+add_executable(via_public main.c)
+target_link_libraries(via_public PRIVATE lib)
+add_library(header_only INTERFACE)
+arraysrc_embed(header_only data.bin data)
+add_executable(via_interface main.c)
+target_link_libraries(via_interface PRIVATE header_only)
+add_library(iface INTERFACE)
+arraysrc_embed(iface data.bin data INTERFACE)
+install(TARGETS lib header_only EXPORT scope-targets ARCHIVE DESTINATION lib)
+install(EXPORT scope-targets DESTINATION lib/cmake/scope)
+CMAKE
+quiet cmake -S "$p" -B "$p/b" -G Ninja -DCMAKE_PREFIX_PATH="$prefix"
+quiet cmake --build "$p/b"
+expect_output "$p/b/via_public" "$p/data.bin"
+expect_output "$p/b/via_interface" "$p/data.bin"
+quiet cmake --install "$p/b" --prefix "$p/installed"
+grep -q "$p/b" "$p"/installed/lib/cmake/scope/*.cmake && fail "a build path was exported"
+
+step "refused arguments, each named"
+p="$work/refused"
+mkdir -p "$p/a_folder"
+printf 'x' >"$p/data.bin"
+check_refused() {  # expected-message-part arraysrc_embed-arguments...
+  local expected=$1; shift
+  cat >"$p/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.20)
+project(refused NONE)
+find_package(arraysrc CONFIG REQUIRED)
+add_library(lib INTERFACE)
+$*
+CMAKE
+  rm -rf "$p/b"
+  if cmake -S "$p" -B "$p/b" -DCMAKE_PREFIX_PATH="$prefix" >"$work/log" 2>&1; then
+    fail "accepted: $*"
+  fi
+  tr -s ' \n' ' ' <"$work/log" >"$work/message"
+  grep -qF "arraysrc_embed: " "$work/message" && grep -qF "$expected" "$work/message" ||
+    { cat "$work/log"; fail "no '$expected' for: $*"; }
+}
+check_refused "'logo.png' is no C identifier" 'arraysrc_embed(lib data.bin logo.png)'
+check_refused "'my-icon' is no C identifier" 'arraysrc_embed(lib data.bin my-icon)'
+check_refused "'3d' is no C identifier" 'arraysrc_embed(lib data.bin 3d)'
+check_refused "'int' is a C or C++ keyword" 'arraysrc_embed(lib data.bin int)'
+check_refused "'class' is a C or C++ keyword" 'arraysrc_embed(lib data.bin class)'
+check_refused "HEADER '../../x.h' does not name a file inside" 'arraysrc_embed(lib data.bin d HEADER ../../x.h)'
+check_refused "HEADER 'sub/../../x.h' does not name a file inside" 'arraysrc_embed(lib data.bin d HEADER sub/../../x.h)'
+check_refused "HEADER '/abs/x.h' must be a relative path" 'arraysrc_embed(lib data.bin d HEADER /abs/x.h)'
+check_refused "HEADER for 'd' is empty" 'arraysrc_embed(lib data.bin d HEADER "")'
+check_refused "HEADER '.' does not name a file inside" 'arraysrc_embed(lib data.bin d HEADER .)'
+check_refused "HEADER given without a value" 'arraysrc_embed(lib data.bin d HEADER)'
+check_refused "OUTPUT_VARIABLE given without a value" 'arraysrc_embed(lib data.bin d OUTPUT_VARIABLE)'
+check_refused "unexpected arguments for 'd': OFF" 'arraysrc_embed(lib data.bin d OFF)'
+check_refused "give one of PRIVATE, PUBLIC and INTERFACE" 'arraysrc_embed(lib data.bin d PUBLIC INTERFACE)'
+check_refused "'lib' is an INTERFACE library" 'arraysrc_embed(lib data.bin d PRIVATE)'
+check_refused "is a directory" 'arraysrc_embed(lib a_folder d)'
+check_refused "does not exist" 'arraysrc_embed(lib missing.bin d)'
+check_refused "target 'nope' does not exist" 'arraysrc_embed(nope data.bin d)'
+check_refused "'d.h' is already embedded into target 'lib'" 'arraysrc_embed(lib data.bin d)
+arraysrc_embed(lib data.bin other HEADER d.h)'
+
+step "the package refuses a CMake older than it needs"
+cat >"$p/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(old NONE)
+set(CMAKE_VERSION 3.19.0)  # as an older CMake would report itself
+find_package(arraysrc CONFIG)
+if(arraysrc_FOUND)
+  message(FATAL_ERROR "found by too old a CMake")
+endif()
+message(STATUS "refused: ${arraysrc_NOT_FOUND_MESSAGE}")
+CMAKE
+rm -rf "$p/b"
+quiet cmake -S "$p" -B "$p/b" -DCMAKE_PREFIX_PATH="$prefix"
+grep -q "refused: arraysrc needs CMake 3.20 or newer" "$work/log" || { cat "$work/log"; fail "no clear refusal"; }
+
+if command -v x86_64-w64-mingw32-gcc-posix >/dev/null; then
+  step "a MinGW-w64 cross build through add_subdirectory needs a host arraysrc"
+  p="$work/cross"
+  new_project "$p"
+  printf 'cross\n' >"$p/data.bin"
+  cat >"$p/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.20)
+project(cross C CXX)
+add_subdirectory("$repo" arraysrc)
+add_executable(app main.c)
+arraysrc_embed(app data.bin data)
+CMAKE
+  toolchain="$repo/cmake/toolchain-mingw-w64.cmake"
+  if cmake -S "$p" -B "$p/b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+       -DCMAKE_CROSSCOMPILING_EMULATOR= >"$work/log" 2>&1; then
+    fail "a cross build without a host arraysrc configured"
+  fi
+  grep -q "ARRAYSRC_EXECUTABLE" "$work/log" || { cat "$work/log"; fail "the message does not say what to set"; }
+  rm -rf "$p/b"
+  quiet cmake -S "$p" -B "$p/b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR= -DARRAYSRC_EXECUTABLE="$prefix/bin/arraysrc"
+  quiet cmake --build "$p/b" --target app
+  [ -f "$p/b/app.exe" ] || fail "no app.exe"
+  grep -q "cross_SIZE\|data_SIZE 6" "$p/b/app_arraysrc/include/data.h" || fail "header not made by the host tool"
+fi
+
+echo "arraysrc_embed in real projects: all checks passed"
