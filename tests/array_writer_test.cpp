@@ -25,7 +25,7 @@ enum class feed { whole, by_byte, random_split };
 std::string convert(const std::string& name, const bytes& input, feed how, unsigned seed = 1) {
   stream_ptr out(std::tmpfile());
   start_writer(writer, out.get());
-  EXPECT_TRUE(write_header(writer, name.c_str(), static_cast<off_t>(input.size())));
+  EXPECT_TRUE(write_header(writer, name.c_str(), static_cast<byte_count>(input.size())));
   std::span<const unsigned char> rest(input);
   std::mt19937 engine(seed);
   while (!rest.empty()) {
@@ -114,7 +114,7 @@ bool same_as(const std::string& previous, const bytes& input) {
   std::rewind(earlier.get());
   stream_ptr out(std::tmpfile());
   start_writer(writer, out.get(), earlier.get());
-  EXPECT_TRUE(write_header(writer, "p", static_cast<off_t>(input.size())));
+  EXPECT_TRUE(write_header(writer, "p", static_cast<byte_count>(input.size())));
   if (!input.empty()) {
     EXPECT_TRUE(write_bytes(writer, input, true));
   }
@@ -150,11 +150,11 @@ TEST(ArrayWriter, ReportsAFailedWriteAndStaysFailed) {
   const bytes large = testing::random_bytes(writer_block_size, 3);  // fills the block
   const bytes small = testing::random_bytes(10, 3);
   for (const bytes* input : {&large, &small}) {
-    stream_ptr full(std::fopen("/dev/full", "wb"));
+    stream_ptr full = testing::unwritable_stream();
     ASSERT_NE(full, nullptr);
     start_writer(writer, full.get());
     // A small input fits the block, so only handing it over can fail.
-    const bool written = write_header(writer, "x", static_cast<off_t>(input->size())) &&
+    const bool written = write_header(writer, "x", static_cast<byte_count>(input->size())) &&
                          write_bytes(writer, *input, true);
     EXPECT_EQ(written, input == &small);
     EXPECT_FALSE(finish_array(writer));

@@ -25,11 +25,11 @@ stream_ptr stream_holding(const bytes& content) {
 struct streamed {
   stream_result result;
   std::string text;
-  off_t input_position;
+  byte_count input_position;
 };
 
 // Streams `size` bytes of `content` as the tool does, header to close.
-streamed stream_through(const bytes& content, off_t size) {
+streamed stream_through(const bytes& content, byte_count size) {
   stream_ptr in = stream_holding(content);
   stream_ptr out(std::tmpfile());
   start_writer(writer, out.get());
@@ -37,7 +37,7 @@ streamed stream_through(const bytes& content, off_t size) {
   streamed run{stream_bytes(in.get(), writer, size), {}, 0};
   if (run.result == stream_result::done) finish_array(writer);
   run.text = testing::read_stream(out.get());
-  run.input_position = ftello(in.get());
+  run.input_position = std::ftell(in.get());
   return run;
 }
 
@@ -48,10 +48,10 @@ TEST_P(ChunkStreamSizes, ConvertsExactlyTheMeasuredBytes) {
   // Bytes past the measured size (a file that grew) are not converted.
   const bytes content = testing::random_bytes(n + 100, static_cast<unsigned>(n));
   const bytes measured(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(n));
-  const streamed run = stream_through(content, static_cast<off_t>(n));
+  const streamed run = stream_through(content, static_cast<byte_count>(n));
   EXPECT_EQ(run.result, stream_result::done);
   EXPECT_EQ(run.text, testing::expected_array("chunk", measured));
-  EXPECT_EQ(run.input_position, static_cast<off_t>(n));
+  EXPECT_EQ(run.input_position, static_cast<byte_count>(n));
   if (n > 0) {
     // The last chunk passed through the one buffer, from its start.
     const std::size_t last_chunk = n % buffer_size == 0 ? buffer_size : n % buffer_size;
@@ -72,15 +72,15 @@ TEST(ChunkStream, StopsAtAnInputShorterThanItsMeasuredSize) {
 
 TEST(ChunkStream, StopsAtAFailedWrite) {
   // Its output fills the writer's block several times over.
-  const off_t size = static_cast<off_t>(writer_block_size);
+  const byte_count size = static_cast<byte_count>(writer_block_size);
   const bytes content = testing::random_bytes(writer_block_size, 4);
   stream_ptr in = stream_holding(content);
-  stream_ptr full(std::fopen("/dev/full", "wb"));
+  stream_ptr full = testing::unwritable_stream();
   ASSERT_NE(full, nullptr);
   start_writer(writer, full.get());
   EXPECT_EQ(stream_bytes(in.get(), writer, size), stream_result::write_failed);
   // It stopped well before reading the whole input.
-  EXPECT_LT(ftello(in.get()), size);
+  EXPECT_LT(std::ftell(in.get()), size);
 }
 
 }  // namespace

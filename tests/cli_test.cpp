@@ -47,6 +47,7 @@ TEST_F(Cli, AnEmptyInputGivesAnArrayThatCompiles) {
 }
 
 TEST_F(Cli, ArgumentsThatLookLikeOptionsAreOrdinaryPathsAndNames) {
+  SKIP_ON_WINDOWS("run through a POSIX shell");
   write_file(path("-in"), "ab");
   const outcome r = run_shell("cd \"$1\" && exec \"$0\" -in -out -n", {testing::utf8(dir)});
   EXPECT_EQ(r.status, 0);
@@ -70,6 +71,8 @@ TEST_F(Cli, AWrongArgumentCountPrintsUsageWithTheNameAsGiven) {
   }
   EXPECT_FALSE(fs::exists(path("out")));
   // Without any argument vector there is no name to show: use the tool's own.
+  // (Windows always hands a program its own name.)
+  if (testing::on_windows) return;
   const outcome bare = run({});
   EXPECT_EQ(bare.status, 1);
   EXPECT_EQ(bare.err, "Usage: arraysrc [InFile] [OutFile] [Name]\n");
@@ -106,9 +109,13 @@ TEST_F(Cli, RefusesToOverwriteTheInputUnderAnyName) {
   write_file(path("data.bin"), content);
   fs::create_directory(path("sub"));
   fs::create_hard_link(path("data.bin"), path("hard"));
-  fs::create_symlink(path("data.bin"), path("soft"));
-  for (const std::string& output :
-       {path("data.bin"), path("sub/../data.bin"), path("hard"), path("soft")}) {
+  std::vector<std::string> names = {path("data.bin"), path("sub/../data.bin"), path("hard")};
+  // Symbolic links need privileges on Windows.
+  if (!testing::on_windows) {
+    fs::create_symlink(path("data.bin"), path("soft"));
+    names.push_back(path("soft"));
+  }
+  for (const std::string& output : names) {
     const outcome r = run({"prog", path("data.bin"), output, "n"});
     EXPECT_EQ(r.status, 3) << output;
     EXPECT_EQ(r.err, "prog: can't open output file: " + output + "\n");
@@ -117,6 +124,7 @@ TEST_F(Cli, RefusesToOverwriteTheInputUnderAnyName) {
 }
 
 TEST_F(Cli, AnInputThatCantBePositionedIsMeasuredThroughACopy) {
+  SKIP_ON_WINDOWS("a pipe through a POSIX shell; Windows has its own test with a named pipe");
   const bytes input = testing::random_bytes(100000, 3);
   write_file(path("in"), testing::as_text(input));
   const outcome r = run_shell("cat \"$1\" | \"$0\" /dev/stdin \"$2\" piped", {path("in"), path("out")});
@@ -126,6 +134,7 @@ TEST_F(Cli, AnInputThatCantBePositionedIsMeasuredThroughACopy) {
 }
 
 TEST_F(Cli, APseudoFileThatSeeksToZeroIsReadForItsContent) {
+  SKIP_ON_WINDOWS("no /proc");
   const std::string content = read_file("/proc/version");
   ASSERT_FALSE(content.empty());
   const outcome r = run({"prog", "/proc/version", path("out"), "v"});
@@ -136,6 +145,7 @@ TEST_F(Cli, APseudoFileThatSeeksToZeroIsReadForItsContent) {
 }
 
 TEST_F(Cli, AnInputWhoseReadsFailLeavesNoOutput) {
+  SKIP_ON_WINDOWS("no /proc");
   // Reading a process's own memory from address 0 fails at once.
   const outcome r = run({"prog", "/proc/self/mem", path("out"), "n"});
   EXPECT_EQ(r.status, 4);
@@ -144,6 +154,7 @@ TEST_F(Cli, AnInputWhoseReadsFailLeavesNoOutput) {
 }
 
 TEST_F(Cli, AnInputThatFailsPartWayLeavesNoOutput) {
+  SKIP_ON_WINDOWS("its reads are made to fail by a preloaded library");
   const std::string content = testing::as_text(testing::random_bytes(100000, 5));
   for (const std::string fault : {"shrink", "eio"}) {
     write_file(path("in"), content);
@@ -164,6 +175,7 @@ TEST_F(Cli, AnInputThatFailsPartWayLeavesNoOutput) {
 }
 
 TEST_F(Cli, AFailedWriteRemovesThePartialFileButNeverADevice) {
+  SKIP_ON_WINDOWS("no /dev/full and no file-size limit");
   write_file(path("in"), testing::as_text(testing::random_bytes(300000, 4)));
   const outcome full = run({"prog", path("in"), "/dev/full", "n"});
   EXPECT_EQ(full.status, 4);
@@ -176,6 +188,62 @@ TEST_F(Cli, AFailedWriteRemovesThePartialFileButNeverADevice) {
   EXPECT_EQ(limited.err, tool + ": can't write output file: " + path("out") + "\n");
   EXPECT_FALSE(fs::exists(path("out")));
   EXPECT_EQ(read_file(path("in")).size(), 300000u);
+}
+
+TEST_F(Cli, NamesAndPathsInAnyScriptAreTakenAsUtf8) {
+  const bytes input = testing::random_bytes(100, 30);
+  // A folder and files named in Chinese, French and Greek; the array name is
+  // written as the very bytes it was given.
+  fs::create_directory(testing::from_utf8(path("\xE6\x95\xB0\xE6\x8D\xAE")));
+  const std::string in = path("\xE6\x95\xB0\xE6\x8D\xAE/\xE6\x95\xB0\xE6\x8D\xAE.bin");
+  const std::string out = path("\xE6\x95\xB0\xE6\x8D\xAE/donn\xC3\xA9" "es.h");
+  const std::string name = "donn\xC3\xA9" "es_\xCE\xB1";
+  write_file(in, testing::as_text(input));
+  const outcome r = run({"prog", in, out, name});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "input file: " + in + ", 100 bytes\noutput file: " + out + "\n");
+  EXPECT_EQ(read_file(out), expected_array(name, input));
+}
+
+TEST_F(Cli, TheOutputIsByteExactWithNoCarriageReturn) {
+  bytes input;
+  for (int b = 0; b < 256; ++b) input.push_back(static_cast<unsigned char>(b));
+  input.insert(input.end(), {'\r', '\n', '\n', '\r', 0x1A});
+  write_file(path("in"), testing::as_text(input));
+  const outcome r = run({"prog", path("in"), path("out.h"), "n"});
+  EXPECT_EQ(r.status, 0);
+  const std::string text = read_file(path("out.h"));
+  EXPECT_EQ(text, expected_array("n", input));
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  EXPECT_EQ(r.out.find('\r'), std::string::npos);
+}
+
+TEST_F(Cli, TheInputNamedByAnotherCaseOrThroughAParentIsRefused) {
+  if (!testing::on_windows) GTEST_SKIP() << "Windows only: file names that differ in case name one file there";
+  const std::string content = testing::as_text(testing::random_bytes(5000, 31));
+  write_file(path("Data.bin"), content);
+  fs::create_directory(path("sub"));
+  for (const std::string& output : {path("DATA.BIN"), path("data.bin"), path("sub\\..\\Data.bin"),
+                                    path("sub\\..\\dAtA.bIn")}) {
+    const outcome r = run({"prog", path("Data.bin"), output, "n"});
+    EXPECT_EQ(r.status, 3) << output;
+    EXPECT_EQ(r.err, "prog: can't open output file: " + output + "\n");
+    EXPECT_EQ(read_file(path("Data.bin")), content);
+  }
+}
+
+TEST_F(Cli, AReadOnlyOutFileIsRefusedAndKept) {
+  if (testing::running_as_root()) GTEST_SKIP() << "root may write any file";
+  write_file(path("in"), "abc");
+  write_file(path("out.h"), "old\n");
+  fs::permissions(path("out.h"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const outcome r = run({"prog", path("in"), path("out.h"), "n"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "prog: can't open output file: " + path("out.h") + "\n");
+  fs::permissions(path("out.h"), fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(read_file(path("out.h")), "old\n");
+  EXPECT_TRUE(testing::leftovers(dir, {"in", "out.h"}).empty());
 }
 
 }  // namespace

@@ -5,10 +5,6 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
-
 #include "test_support.h"
 #include "tool_runner.h"
 
@@ -25,8 +21,8 @@ using testing::run_shell;
 using testing::write_file;
 using InputFile = testing::scratch_test;
 
-#if !defined(_WIN32)
 TEST_F(InputFile, APipedInputIsCopiedIntoTheTemporaryFolderNamedByTmpdir) {
+  SKIP_ON_WINDOWS("run through a POSIX shell; Windows takes its folder from GetTempPathW");
   const bytes input = testing::random_bytes(300000, 20);
   write_file(path("in"), testing::as_text(input));
   fs::create_directory(path("tmp"));
@@ -48,6 +44,7 @@ TEST_F(InputFile, APipedInputIsCopiedIntoTheTemporaryFolderNamedByTmpdir) {
 }
 
 TEST_F(InputFile, AFullTemporaryFolderIsReportedAsSuch) {
+  SKIP_ON_WINDOWS("file-size limits and tmpfs are POSIX");
   write_file(path("in"), testing::as_text(testing::random_bytes(300000, 21)));
   write_file(path("out.h"), "old\n");
   const std::string expected_error = ": can't write temporary file: ";
@@ -71,6 +68,7 @@ TEST_F(InputFile, AFullTemporaryFolderIsReportedAsSuch) {
 }
 
 TEST_F(InputFile, APseudoFileWithAPlaceholderSizeConvertsAsItReads) {
+  SKIP_ON_WINDOWS("no pseudo file systems");
   std::string source;
   for (const char* candidate : {"/sys/devices/system/cpu/online", "/sys/kernel/mm/transparent_hugepage/enabled",
                                 "/sys/power/state"}) {
@@ -87,7 +85,5 @@ TEST_F(InputFile, APseudoFileWithAPlaceholderSizeConvertsAsItReads) {
                        " bytes\noutput file: " + path("out.h") + "\n");
   EXPECT_EQ(read_file(path("out.h")), expected_array("s", bytes(content.begin(), content.end())));
 }
-#endif
-
 }  // namespace
 }  // namespace arraysrc

@@ -2,12 +2,7 @@
 // or meets another run, a link, a device or standard output.
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
-
 #include <chrono>
-#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,31 +30,25 @@ std::vector<std::string> failing_read(const std::string& input) {
           "ASAN_OPTIONS=verify_asan_link_order=0"};
 }
 
-// Names in `dir` other than `keep`: what a run left behind.
-std::vector<std::string> leftovers(const fs::path& dir, const std::vector<std::string>& keep) {
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string name = testing::utf8(entry.path().filename());
-    bool kept = false;
-    for (const std::string& k : keep) kept = kept || k == name;
-    if (!kept) left.push_back(name);
-  }
-  return left;
+using testing::leftovers;
+
+// Sets a file's time an hour back and returns it as the file system keeps it
+// (some keep less precision than the clock).
+fs::file_time_type age(const std::string& file) {
+  fs::last_write_time(testing::from_utf8(file), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  return fs::last_write_time(testing::from_utf8(file));
 }
 
-const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
-
-#if !defined(_WIN32)
 TEST_F(OutputFile, ASignalMidRunLeavesOutFileAsItWasAndRemovesTheTemporaryFile) {
+  SKIP_ON_WINDOWS("no POSIX signals; Ctrl-C can't be sent to a process without a console");
   // Sparse, so it costs no disk, and slow enough to convert to interrupt.
   write_file(path("in"), "");
   fs::resize_file(path("in"), 512ll << 20);
-  const std::vector<std::pair<const char*, int>> signals = {
-      {"INT", SIGINT},   {"TERM", SIGTERM}, {"HUP", SIGHUP},   {"QUIT", SIGQUIT}, {"PIPE", SIGPIPE},
-      {"ALRM", SIGALRM}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"KILL", SIGKILL}};
+  auto signals = testing::terminating_signals();
+  signals.emplace_back("KILL", testing::kill_signal());
   for (const auto& [name, number] : signals) {
     write_file(path("out.h"), "old\n");
-    fs::last_write_time(path("out.h"), an_hour_ago);
+    const auto an_hour_ago = age(path("out.h"));
     testing::started_run started = testing::start({"arraysrc", path("in"), path("out.h"), "n"});
     // Wait until output is being written into the temporary file.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -78,7 +67,7 @@ TEST_F(OutputFile, ASignalMidRunLeavesOutFileAsItWasAndRemovesTheTemporaryFile) 
     EXPECT_EQ(read_file(path("out.h")), "old\n") << name;
     EXPECT_EQ(fs::last_write_time(path("out.h")), an_hour_ago) << name;
     const std::vector<std::string> left = leftovers(dir, {"in", "out.h"});
-    if (number == SIGKILL) {
+    if (number == testing::kill_signal()) {
       // Nothing can clean up after SIGKILL: one file remains, named after OutFile.
       ASSERT_EQ(left.size(), 1u);
       EXPECT_EQ(left[0].rfind("out.h.arraysrc-", 0), 0u) << left[0];
@@ -88,7 +77,6 @@ TEST_F(OutputFile, ASignalMidRunLeavesOutFileAsItWasAndRemovesTheTemporaryFile) 
     }
   }
 }
-#endif
 
 TEST_F(OutputFile, TwoRunsOntoOneOutFileLeaveOneCompleteOutput) {
   const bytes first = testing::random_bytes(8000000, 7);
@@ -107,8 +95,8 @@ TEST_F(OutputFile, TwoRunsOntoOneOutFileLeaveOneCompleteOutput) {
   EXPECT_TRUE(leftovers(dir, {"first", "second", "out.h"}).empty());
 }
 
-#if !defined(_WIN32)
 TEST_F(OutputFile, AFailedRunLeavesOutFileAsItWasUnderEveryLayout) {
+  SKIP_ON_WINDOWS("its reads are made to fail by a preloaded library");
   const std::string content = testing::as_text(testing::random_bytes(100000, 5));
   enum layout { plain, symbolic, hard, renamed_in };
   for (const layout kind : {plain, symbolic, hard, renamed_in}) {
@@ -134,7 +122,7 @@ TEST_F(OutputFile, AFailedRunLeavesOutFileAsItWasUnderEveryLayout) {
         env.push_back("ARRAYSRC_FAULT_RENAME_TO=" + out);
         break;
     }
-    fs::last_write_time(kind == symbolic ? path("target.h") : out, an_hour_ago);
+    const auto an_hour_ago = age(kind == symbolic ? path("target.h") : out);
     const outcome r = run({"prog", path("in"), out, "n"}, {"", env});
     EXPECT_EQ(r.status, 4) << kind;
     EXPECT_EQ(r.err, "prog: can't read source file: " + path("in") + "\n") << kind;
@@ -160,9 +148,9 @@ TEST_F(OutputFile, AFailedRunLeavesOutFileAsItWasUnderEveryLayout) {
     for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
   }
 }
-#endif
 
 TEST_F(OutputFile, ASuccessfulRunReplacesTheFinalFileUnderThatNameOnly) {
+  SKIP_ON_WINDOWS("symbolic links need privileges, and POSIX permission bits");
   const bytes input = testing::random_bytes(1000, 9);
   write_file(path("in"), testing::as_text(input));
 
@@ -205,7 +193,7 @@ TEST_F(OutputFile, AnOutFileThatAlreadyHoldsTheSameTextIsLeftUntouched) {
   };
   for (const auto& [before, untouched] : cases) {
     write_file(path("out.h"), before);
-    fs::last_write_time(path("out.h"), an_hour_ago);
+    const auto an_hour_ago = age(path("out.h"));
     const outcome r = run({"prog", path("in"), path("out.h"), "n"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "input file: " + path("in") + ", 200000 bytes\noutput file: " + path("out.h") + "\n");
@@ -215,8 +203,8 @@ TEST_F(OutputFile, AnOutFileThatAlreadyHoldsTheSameTextIsLeftUntouched) {
   }
 }
 
-#if !defined(_WIN32)
 TEST_F(OutputFile, ANewFileGetsTheUsualPermissions) {
+  SKIP_ON_WINDOWS("no umask");
   write_file(path("in"), "abc");
   for (const auto& [mask, mode] : {std::pair{"022", fs::perms(0644)}, std::pair{"027", fs::perms(0640)},
                                    std::pair{"077", fs::perms(0600)}}) {
@@ -229,6 +217,7 @@ TEST_F(OutputFile, ANewFileGetsTheUsualPermissions) {
 }
 
 TEST_F(OutputFile, StandardOutputAsOutFileGetsExactlyTheArray) {
+  SKIP_ON_WINDOWS("run through a POSIX shell");
   const bytes input = testing::random_bytes(5000, 10);
   write_file(path("in"), testing::as_text(input));
   const std::string array = expected_array("n", input);
@@ -260,6 +249,7 @@ std::string longest_spelling(const std::string& path) {
 }
 
 TEST_F(OutputFile, ClosedStandardDescriptorsAreNotTakenByTheOutput) {
+  SKIP_ON_WINDOWS("run through a POSIX shell");
   const bytes input = testing::random_bytes(3000, 11);
   write_file(path("in"), testing::as_text(input));
   // With standard output closed, the piped input's descriptor is freed once
@@ -276,6 +266,7 @@ TEST_F(OutputFile, ClosedStandardDescriptorsAreNotTakenByTheOutput) {
 }
 
 TEST_F(OutputFile, TheSameFifoAsInputAndOutputIsRefusedWithoutBlocking) {
+  SKIP_ON_WINDOWS("no FIFOs");
   testing::run_options bounded;
   bounded.timeout_seconds = 10;
   const outcome r = run_shell("mkfifo \"$1\" && exec \"$0\" \"$1\" \"$1\" n", {path("fifo")}, bounded);
@@ -284,6 +275,7 @@ TEST_F(OutputFile, TheSameFifoAsInputAndOutputIsRefusedWithoutBlocking) {
 }
 
 TEST_F(OutputFile, AFifoIsWrittenInPlace) {
+  SKIP_ON_WINDOWS("no FIFOs");
   const bytes input = testing::random_bytes(100000, 12);
   write_file(path("in"), testing::as_text(input));
   const outcome r = run_shell("mkfifo \"$2\" && cat \"$2\" > \"$3\" & sleep 0.1; \"$0\" \"$1\" \"$2\" n; s=$?; wait; exit $s",
@@ -295,12 +287,13 @@ TEST_F(OutputFile, AFifoIsWrittenInPlace) {
 // Runs a script as an ordinary user, so that permissions bind even when the
 // tests run as root; the scratch folder then belongs to root.
 std::string as_ordinary_user(const std::string& script) {
-  return geteuid() == 0 ? "exec setpriv --reuid=65534 --regid=65534 --clear-groups sh -c '" + script +
+  return testing::running_as_root() ? "exec setpriv --reuid=65534 --regid=65534 --clear-groups sh -c '" + script +
                               "' \"$0\" \"$@\""
                         : script;
 }
 
 TEST_F(OutputFile, PermissionsOfTheFileAndItsFolderAreRespected) {
+  SKIP_ON_WINDOWS("POSIX permission bits; Windows has its own test of a read-only OutFile");
   write_file(path("in"), "abc");
   fs::permissions(path("in"), fs::perms(0644));
   // A file one may not write is refused, whatever its folder allows.
@@ -320,7 +313,6 @@ TEST_F(OutputFile, PermissionsOfTheFileAndItsFolderAreRespected) {
   EXPECT_EQ(read_file(path("open.h")), expected_array("n", bytes{'a', 'b', 'c'}));
   fs::permissions(dir, fs::perms(0755));
 }
-#endif
 
 }  // namespace
 }  // namespace arraysrc

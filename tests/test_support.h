@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -59,19 +62,32 @@ inline std::string read_stream(std::FILE* stream) {
   return text;
 }
 
+/// A path as UTF-8, and back, the same on every platform.
+inline std::string utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+inline std::filesystem::path from_utf8(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+/// The whole of the file at the UTF-8 `path`, or "<missing>".
 inline std::string read_file(const std::string& path) {
-  std::FILE* stream = std::fopen(path.c_str(), "rb");
-  if (stream == nullptr) return "<missing>";
-  std::string text = read_stream(stream);
-  std::fclose(stream);
-  return text;
+  std::ifstream file(from_utf8(path), std::ios::binary);
+  if (!file) return "<missing>";
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 inline void write_file(const std::string& path, const std::string& text) {
-  std::FILE* stream = std::fopen(path.c_str(), "wb");
-  if (stream == nullptr) return;
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fclose(stream);
+  std::ofstream file(from_utf8(path), std::ios::binary | std::ios::trunc);
+  file.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+/// A stream on which every write fails, as on a full disk, on any platform.
+inline stream_ptr unwritable_stream() {
+  const std::string path = (std::filesystem::temp_directory_path() / "arraysrc_unwritable").string();
+  write_file(path, "");
+  return stream_ptr(std::fopen(path.c_str(), "rb"));
 }
 
 inline std::string as_text(const bytes& input) { return std::string(input.begin(), input.end()); }

@@ -84,4 +84,13 @@ void send_signal(const started_run& run, int signal_number) {
   kill(static_cast<pid_t>(run.id), signal_number);
 }
 
+std::vector<std::pair<std::string, int>> terminating_signals() {
+  return {{"INT", SIGINT},   {"TERM", SIGTERM}, {"HUP", SIGHUP},   {"QUIT", SIGQUIT},
+          {"PIPE", SIGPIPE}, {"ALRM", SIGALRM}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2}};
+}
+
+int kill_signal() { return SIGKILL; }
+
+bool running_as_root() { return geteuid() == 0; }
+
 }  // namespace arraysrc::testing

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace arraysrc::testing {
 
 namespace fs = std::filesystem;
@@ -56,13 +58,34 @@ outcome run_shell(const std::string& script, const std::vector<std::string>& arg
 /// Sends `signal_number` to a started run (POSIX).
 void send_signal(const started_run& run, int signal_number);
 
-/// A path as UTF-8, and back, the same on every platform.
-inline std::string utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-inline fs::path from_utf8(const std::string& text) {
-  return fs::path(std::u8string(text.begin(), text.end()));
+/// The signals that end a process unless caught, by name, and SIGKILL (POSIX;
+/// none on Windows).
+std::vector<std::pair<std::string, int>> terminating_signals();
+int kill_signal();
+
+/// True when the tests run with root's rights (POSIX).
+bool running_as_root();
+
+#if defined(_WIN32)
+inline constexpr bool on_windows = true;
+#else
+inline constexpr bool on_windows = false;
+#endif
+
+/// Skips a test that has no meaning on Windows, saying why.
+#define SKIP_ON_WINDOWS(reason) \
+  if (::arraysrc::testing::on_windows) GTEST_SKIP() << "not on Windows: " << reason
+
+/// Names in `dir` other than `keep`: what a run left behind.
+inline std::vector<std::string> leftovers(const fs::path& dir, const std::vector<std::string>& keep) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = utf8(entry.path().filename());
+    bool kept = false;
+    for (const std::string& k : keep) kept = kept || k == name;
+    if (!kept) left.push_back(name);
+  }
+  return left;
 }
 
 /// A fresh folder for one test, removed after it.

@@ -140,7 +140,7 @@ void start_writer(array_writer& writer, std::FILE* out, std::FILE* previous) {
   writer.pending = 0;
 }
 
-bool write_header(array_writer& writer, const char* name, off_t size) {
+bool write_header(array_writer& writer, const char* name, byte_count size) {
   char digits[32];
   std::snprintf(digits, sizeof digits, "%" PRIdMAX, static_cast<std::intmax_t>(size));
   return append(writer, "#define ") && append(writer, name) &&
@@ -175,7 +175,7 @@ bool write_bytes(array_writer& writer, std::span<const unsigned char> bytes,
     put_full_lines(writer.block + writer.pending, next, fit);
     const std::size_t values = fit * entries_per_line;
     writer.pending += fit * full_line_width;
-    writer.entry_count += static_cast<off_t>(values);
+    writer.entry_count += static_cast<byte_count>(values);
     next += values;
     lines -= fit;
   }

@@ -2,13 +2,16 @@
 // and the writer that produces it incrementally.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <span>
 
 namespace arraysrc {
+
+/// Sizes and counts of input bytes: 64 bits on every platform and build, so
+/// inputs over 2 GiB work everywhere (byte_count is 32 bits on some).
+using byte_count = std::int64_t;
 
 /// Entries per line of the generated array.
 inline constexpr int entries_per_line = 12;
@@ -22,7 +25,7 @@ struct array_writer {
   std::FILE* out;
   std::FILE* previous;  // an earlier output to compare with, or null
   bool differs;         // the output so far differs from `previous`
-  off_t entry_count;   // ordinary entries written so far; the last one doesn't count
+  byte_count entry_count;   // ordinary entries written so far; the last one doesn't count
   bool closed;         // the closing "};" has been written
   bool failed;         // a write to `out` failed; nothing more is written
   std::size_t pending; // bytes of `block` not yet handed to `out`
@@ -36,7 +39,7 @@ void start_writer(array_writer& writer, std::FILE* out, std::FILE* previous = nu
 
 /// Writes the define line and the opening of the declaration for `name`.
 /// `name` is used verbatim. Returns false once a write has failed.
-bool write_header(array_writer& writer, const char* name, off_t size);
+bool write_header(array_writer& writer, const char* name, byte_count size);
 
 /// Writes one input byte as an entry: the last entry (closing the array) when
 /// `is_last`, otherwise an ordinary entry followed by a line break after every

@@ -6,12 +6,12 @@ namespace arraysrc {
 
 unsigned char buffer[buffer_size];
 
-stream_result stream_bytes(std::FILE* in, array_writer& writer, off_t size) {
-  off_t remaining = size;
+stream_result stream_bytes(std::FILE* in, array_writer& writer, byte_count size) {
+  byte_count remaining = size;
   while (remaining > 0) {
     std::size_t chunk = buffer_size;
-    if (remaining >= static_cast<off_t>(buffer_size)) {
-      remaining -= static_cast<off_t>(buffer_size);
+    if (remaining >= static_cast<byte_count>(buffer_size)) {
+      remaining -= static_cast<byte_count>(buffer_size);
     } else {
       chunk = static_cast<std::size_t>(remaining);
       remaining = 0;

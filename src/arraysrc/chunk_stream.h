@@ -1,8 +1,6 @@
 // Moving the input's bytes to the writer through one fixed read buffer.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdio>
 
@@ -26,6 +24,6 @@ enum class stream_result {
 /// `buffer` and hands them to `writer` in order, the final one as the last
 /// entry. Stops at the first short read or failed write. Reads nothing when
 /// `size` is 0.
-stream_result stream_bytes(std::FILE* in, array_writer& writer, off_t size);
+stream_result stream_bytes(std::FILE* in, array_writer& writer, byte_count size);
 
 }  // namespace arraysrc

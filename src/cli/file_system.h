@@ -47,10 +47,11 @@ struct file_status {
   std::uint64_t index = 0;
 };
 
-/// True when both describe one existing file.
+/// True when both describe one existing file. A file with no identity (a
+/// pipe on some systems) is never the same as another.
 inline bool same_file(const file_status& a, const file_status& b) {
   return a.kind != file_kind::missing && b.kind != file_kind::missing &&
-         a.device == b.device && a.index == b.index;
+         (a.device != 0 || a.index != 0) && a.device == b.device && a.index == b.index;
 }
 
 /// Prepares the process: descriptors 0 to 2 are open (on the null device if

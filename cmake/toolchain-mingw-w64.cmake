@@ -1,0 +1,18 @@
+# Builds for 64-bit Windows with Debian's MinGW-w64 cross compilers
+# (g++-mingw-w64-x86-64-posix), and runs what it builds under wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
+  find_program(ARRAYSRC_WINE NAMES wine wine64)
+  if(ARRAYSRC_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${ARRAYSRC_WINE})
+  endif()
+endif()

@@ -1,0 +1,264 @@
+// The file-system calls on Windows: wide-character calls throughout, so that
+// paths with any characters open, and binary mode on every stream, so that no
+// carriage return is ever added.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "cli/file_system.h"
+
+namespace arraysrc::cli {
+namespace {
+
+std::wstring wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring result(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), length);
+  return result;
+}
+
+std::string utf8(const wchar_t* text, std::size_t size) {
+  if (size == 0) return {};
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
+  std::string result(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), result.data(), length, nullptr, nullptr);
+  return result;
+}
+
+std::string utf8(const std::wstring& text) { return utf8(text.data(), text.size()); }
+
+file_status describe(HANDLE handle) {
+  file_status status;
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return status;
+  status.kind = file_kind::other;
+  BY_HANDLE_FILE_INFORMATION info;
+  // Pipes and consoles have no identity; they are never "the same file".
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)) {
+    return status;
+  }
+  status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? file_kind::directory
+                                                                   : file_kind::regular;
+  status.device = info.dwVolumeSerialNumber;
+  status.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return status;
+}
+
+HANDLE handle_of(std::FILE* stream) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+}
+
+// Opens `path` with the given access, following links; INVALID_HANDLE_VALUE if it can't.
+HANDLE open_handle(const std::string& path, DWORD access) {
+  return CreateFileW(wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+std::FILE* stream_on(HANDLE handle, int flags, const char* mode) {
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* stream = _fdopen(fd, mode);
+  if (stream == nullptr) _close(fd);
+  return stream;
+}
+
+// A name no other run picks: process id, time and a counter.
+std::wstring unique_suffix() {
+  static unsigned counter = 0;
+  return std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64() % 1000000) +
+         L"-" + std::to_wstring(++counter);
+}
+
+std::size_t last_separator(const std::string& path) { return path.find_last_of("/\\"); }
+
+// The temporary file that Ctrl-C or Ctrl-Break must remove. It is opened
+// with delete sharing, so it can be deleted while still open.
+std::wstring guarded_path;
+std::atomic<bool> guarding{false};
+
+BOOL WINAPI remove_guarded(DWORD) {
+  if (guarding.load()) DeleteFileW(guarded_path.c_str());
+  // Not handled: the default handler ends the process as Ctrl-C does.
+  return FALSE;
+}
+
+void end_guard() { guarding.store(false); }
+
+}  // namespace
+
+void prepare_process() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (_get_osfhandle(fd) != -1) continue;
+    const int null_fd = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+    if (null_fd >= 0 && null_fd != fd) {
+      _dup2(null_fd, fd);
+      _close(null_fd);
+    }
+  }
+  // The progress lines and messages are the same bytes as elsewhere: no CR added.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  // Paths are printed as UTF-8; a console shows them as such.
+  SetConsoleOutputCP(CP_UTF8);
+  SetConsoleCtrlHandler(remove_guarded, TRUE);
+}
+
+std::vector<std::string> utf8_arguments(int argc, char* argv[]) {
+  std::vector<std::string> arguments;
+  int count = 0;
+  LPWSTR* wide_arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide_arguments == nullptr) {
+    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    return arguments;
+  }
+  for (int i = 0; i < count; ++i) arguments.push_back(utf8(wide_arguments[i], wcslen(wide_arguments[i])));
+  LocalFree(wide_arguments);
+  return arguments;
+}
+
+std::FILE* open_for_reading(const std::string& path) {
+  // Sharing deletion lets another run replace the file while this one reads it.
+  return stream_on(CreateFileW(wide(path).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr),
+                   _O_RDONLY, "rb");
+}
+
+file_status status_of(std::FILE* stream) { return describe(handle_of(stream)); }
+
+file_status status_of(const std::string& path) {
+  // Opening a device such as a named pipe would take its one connection.
+  if (path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0) return {file_kind::other, 0, 0};
+  const HANDLE handle = open_handle(path, 0);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  const file_status status = describe(handle);
+  CloseHandle(handle);
+  return status;
+}
+
+file_status status_of_standard_output() { return describe(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+std::int64_t size_by_seeking(std::FILE* stream) {
+  if (GetFileType(handle_of(stream)) != FILE_TYPE_DISK) return -1;
+  if (_fseeki64(stream, 0, SEEK_END) != 0) return -1;
+  const std::int64_t size = _ftelli64(stream);
+  if (size < 0 || _fseeki64(stream, 0, SEEK_SET) != 0) return -1;
+  return size;
+}
+
+bool is_pseudo_file(std::FILE*) { return false; }
+
+std::string follow_links(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return path;
+  const HANDLE handle = open_handle(path, 0);
+  if (handle == INVALID_HANDLE_VALUE) return path;
+  wchar_t final_path[32768];
+  const DWORD length = GetFinalPathNameByHandleW(handle, final_path, 32768, FILE_NAME_NORMALIZED);
+  CloseHandle(handle);
+  if (length == 0 || length >= 32768) return path;
+  return utf8(final_path, length);
+}
+
+std::FILE* open_in_place(const std::string& path, file_status& opened) {
+  const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::FILE* stream = stream_on(handle, _O_WRONLY, "wb");
+  if (stream != nullptr) opened = status_of(stream);
+  return stream;
+}
+
+bool writable(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  const HANDLE handle = open_handle(path, GENERIC_WRITE);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(handle);
+  return true;
+}
+
+bool truncate_to_empty(std::FILE* stream) { return _chsize_s(_fileno(stream), 0) == 0; }
+
+std::FILE* create_temporary_beside(const std::string& final_path, std::string& temp_path) {
+  const std::size_t slash = last_separator(final_path);
+  std::string base = slash == std::string::npos ? final_path : final_path.substr(slash + 1);
+  if (base.size() > 200) base.resize(200);
+  const std::string folder = slash == std::string::npos ? std::string() : final_path.substr(0, slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring candidate = wide(folder + base) + L".arraysrc-" + unique_suffix();
+    guarded_path = candidate;
+    guarding.store(true);
+    const HANDLE handle = CreateFileW(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      temp_path = utf8(candidate);
+      return stream_on(handle, _O_WRONLY, "wb");
+    }
+    end_guard();
+    if (GetLastError() != ERROR_FILE_EXISTS) return nullptr;
+  }
+  return nullptr;
+}
+
+std::FILE* create_unnamed_temporary(std::string& folder) {
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+  std::wstring wide_folder(temp, length);
+  while (wide_folder.size() > 3 && (wide_folder.back() == L'\\' || wide_folder.back() == L'/')) {
+    wide_folder.pop_back();
+  }
+  folder = utf8(wide_folder);
+  if (length == 0) return nullptr;
+  // Deleted by the system when closed, however the process ends.
+  const HANDLE handle = CreateFileW((wide_folder + L"\\arraysrc-spool-" + unique_suffix()).c_str(),
+                                    GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  return stream_on(handle, _O_RDWR, "w+b");
+}
+
+bool replace_file(const std::string& temp_path, const std::string& final_path) {
+  // A file that another process holds open (a virus scanner, a concurrent
+  // run comparing with it) can't be replaced until it lets go: retry a while.
+  bool replaced = false;
+  for (int attempt = 0; attempt < 100 && !replaced; ++attempt) {
+    replaced = MoveFileExW(wide(temp_path).c_str(), wide(final_path).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    const DWORD error = GetLastError();
+    if (replaced || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) break;
+    Sleep(50);
+  }
+  end_guard();
+  return replaced;
+}
+
+bool remove_file(const std::string& path) {
+  const bool removed = DeleteFileW(wide(path).c_str()) != 0;
+  end_guard();
+  return removed;
+}
+
+std::FILE* share_standard_output() {
+  const int fd = _dup(_fileno(stdout));
+  if (fd < 0) return nullptr;
+  _setmode(fd, _O_BINARY);
+  std::FILE* stream = _fdopen(fd, "wb");
+  if (stream == nullptr) _close(fd);
+  return stream;
+}
+
+}  // namespace arraysrc::cli
