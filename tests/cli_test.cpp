@@ -123,6 +123,15 @@ TEST_F(Cli, RefusesToOverwriteTheInputUnderAnyName) {
   }
 }
 
+TEST_F(Cli, AnInputThroughANamedPipeIsMeasuredThroughACopy) {
+  const bytes input = testing::random_bytes(300000, 32);
+  testing::pipe_server pipe(dir, testing::as_text(input));
+  const outcome r = run({"prog", pipe.path(), path("out.h"), "piped"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "input file: " + pipe.path() + ", 300000 bytes\noutput file: " + path("out.h") + "\n");
+  EXPECT_EQ(read_file(path("out.h")), expected_array("piped", input));
+}
+
 TEST_F(Cli, AnInputThatCantBePositionedIsMeasuredThroughACopy) {
   SKIP_ON_WINDOWS("a pipe through a POSIX shell; Windows has its own test with a named pipe");
   const bytes input = testing::random_bytes(100000, 3);
@@ -188,6 +197,16 @@ TEST_F(Cli, AFailedWriteRemovesThePartialFileButNeverADevice) {
   EXPECT_EQ(limited.err, tool + ": can't write output file: " + path("out") + "\n");
   EXPECT_FALSE(fs::exists(path("out")));
   EXPECT_EQ(read_file(path("in")).size(), 300000u);
+}
+
+TEST_F(Cli, AnInputOver2GiBIsMeasuredExactly) {
+  // Sparse, so it costs no disk; an output that can't be opened ends the run
+  // right after the size was printed.
+  write_file(path("big"), "");
+  fs::resize_file(testing::from_utf8(path("big")), (1ll << 31) + 13);
+  const outcome r = run({"prog", path("big"), path("no/such/dir/out.h"), "n"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "input file: " + path("big") + ", 2147483661 bytes\n");
 }
 
 TEST_F(Cli, NamesAndPathsInAnyScriptAreTakenAsUtf8) {

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +83,35 @@ outcome run_shell(const std::string& script, const std::vector<std::string>& arg
 
 void send_signal(const started_run& run, int signal_number) {
   kill(static_cast<pid_t>(run.id), signal_number);
+}
+
+pipe_server::pipe_server(const fs::path& dir, std::string content)
+    : path_(utf8(dir / "pipe")), content_(std::move(content)) {
+  if (mkfifo(path_.c_str(), 0600) != 0) return;
+  thread_ = std::thread([this] {
+    // Waits for a reader, but not for ever.
+    int fd = -1;
+    for (int waited = 0; fd < 0 && waited < 30000; waited += 5) {
+      fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (fd < 0) return;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const char* next = content_.data();
+    std::size_t left = content_.size();
+    while (left > 0) {
+      const ssize_t written = write(fd, next, left);
+      if (written <= 0) break;
+      next += written;
+      left -= static_cast<std::size_t>(written);
+    }
+    close(fd);
+    served_ = true;
+  });
+}
+
+pipe_server::~pipe_server() {
+  if (thread_.joinable()) thread_.join();
 }
 
 std::vector<std::pair<std::string, int>> terminating_signals() {

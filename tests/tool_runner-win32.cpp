@@ -3,6 +3,7 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <cwctype>
 
 #include "test_support.h"
@@ -129,6 +130,41 @@ outcome run_shell(const std::string&, const std::vector<std::string>&, const run
 }
 
 void send_signal(const started_run&, int) {}
+
+pipe_server::pipe_server(const fs::path&, std::string content) : content_(std::move(content)) {
+  static int counter = 0;
+  path_ = "\\\\.\\pipe\\arraysrc-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+  const HANDLE pipe = CreateNamedPipeW(wide(path_).c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                       65536, 65536, 0, nullptr);
+  if (pipe == INVALID_HANDLE_VALUE) return;
+  thread_ = std::thread([this, pipe] {
+    if (ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
+      DWORD written = 0;
+      for (std::size_t at = 0; at < content_.size(); at += written) {
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(content_.size() - at, 65536));
+        if (!WriteFile(pipe, content_.data() + at, piece, &written, nullptr) || written == 0) break;
+      }
+      FlushFileBuffers(pipe);
+    }
+    CloseHandle(pipe);
+    served_ = true;
+  });
+}
+
+pipe_server::~pipe_server() {
+  // A reader that never came: connect as one, so the server thread ends.
+  if (!served_ && thread_.joinable()) {
+    const HANDLE client = CreateFileW(wide(path_).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (client != INVALID_HANDLE_VALUE) {
+      char sink[65536];
+      DWORD got = 0;
+      while (ReadFile(client, sink, sizeof sink, &got, nullptr) && got > 0) {
+      }
+      CloseHandle(client);
+    }
+  }
+  if (thread_.joinable()) thread_.join();
+}
 
 std::vector<std::pair<std::string, int>> terminating_signals() { return {}; }
 

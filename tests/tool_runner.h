@@ -2,7 +2,9 @@
 // error captured, on POSIX and on Windows alike.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,6 +77,26 @@ inline constexpr bool on_windows = false;
 /// Skips a test that has no meaning on Windows, saying why.
 #define SKIP_ON_WINDOWS(reason) \
   if (::arraysrc::testing::on_windows) GTEST_SKIP() << "not on Windows: " << reason
+
+/// Serves `content` once, from a thread, through a pipe that a path names: a
+/// FIFO in `dir` on POSIX, a named pipe on Windows. An input that can't be
+/// positioned, on either.
+class pipe_server {
+ public:
+  pipe_server(const fs::path& dir, std::string content);
+  ~pipe_server();
+  pipe_server(const pipe_server&) = delete;
+  pipe_server& operator=(const pipe_server&) = delete;
+
+  /// The path a reader opens.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string content_;
+  std::atomic<bool> served_{false};
+  std::thread thread_;
+};
 
 /// Names in `dir` other than `keep`: what a run left behind.
 inline std::vector<std::string> leftovers(const fs::path& dir, const std::vector<std::string>& keep) {
