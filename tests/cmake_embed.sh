@@ -246,7 +246,21 @@ CMAKE
     -DCMAKE_CROSSCOMPILING_EMULATOR= -DARRAYSRC_EXECUTABLE="$prefix/bin/arraysrc"
   quiet cmake --build "$p/b" --target app
   [ -f "$p/b/app.exe" ] || fail "no app.exe"
-  grep -q "cross_SIZE\|data_SIZE 6" "$p/b/app_arraysrc/include/data.h" || fail "header not made by the host tool"
+  grep -q "data_SIZE 6" "$p/b/app_arraysrc/include/data.h" || fail "header not made by the host tool"
+
+  step "a cross build finds an installed host package outside the target's root"
+  cat >"$p/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(cross C)
+find_package(arraysrc CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+add_executable(app main.c)
+arraysrc_embed(app data.bin data)
+CMAKE
+  rm -rf "$p/b"
+  quiet cmake -S "$p" -B "$p/b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR= -DCMAKE_PREFIX_PATH="$prefix"
+  quiet cmake --build "$p/b"
+  [ -f "$p/b/app.exe" ] || fail "no app.exe"
 fi
 
 echo "arraysrc_embed in real projects: all checks passed"
