@@ -7,7 +7,23 @@ set(ARRAYSRC_PACKAGE_DIR lib/cmake/arraysrc)
 
 install(TARGETS arraysrc EXPORT arraysrc-targets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(EXPORT arraysrc-targets NAMESPACE arraysrc:: DESTINATION ${ARRAYSRC_PACKAGE_DIR})
-install(FILES ${PROJECT_SOURCE_DIR}/docs/arraysrc.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The man page and the changelog compressed as Debian wants them, with no
+# time stamp in the gzip header (-n), so the package stays reproducible.
+find_program(ARRAYSRC_GZIP gzip)
+if(ARRAYSRC_GZIP)
+  foreach(pair "docs/arraysrc.1;arraysrc.1.gz" "cmake/debian/changelog;changelog.gz")
+    list(GET pair 0 source)
+    list(GET pair 1 compressed)
+    execute_process(COMMAND ${ARRAYSRC_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/${source}
+                    OUTPUT_FILE ${PROJECT_BINARY_DIR}/${compressed} COMMAND_ERROR_IS_FATAL ANY)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${source})
+  endforeach()
+  install(FILES ${PROJECT_BINARY_DIR}/arraysrc.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/arraysrc.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 configure_package_config_file(
   ${PROJECT_SOURCE_DIR}/cmake/arraysrc-config.cmake.in
@@ -28,10 +44,12 @@ set(CPACK_PACKAGE_VENDOR "arraysrc developers")
 set(CPACK_PACKAGE_CONTACT "arraysrc maintainers <maintainers@users.noreply.c-seed-d2bdddd1.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn any file into a C array source for embedding")
 set(CPACK_PACKAGE_DESCRIPTION
-  "arraysrc converts the bytes of any file into C source text that declares them as a
-static const unsigned char array with a size macro, so that C and C++ programs can
-compile icons, shaders, fonts, firmware blobs or models into themselves. It comes
-with a CMake package providing arraysrc_embed() for use from builds.")
+  "arraysrc converts the bytes of any file into C source text that declares
+them as a static const unsigned char array with a size macro, so that C and
+C++ programs can compile icons, shaders, fonts, firmware blobs or models
+into themselves. It comes with a CMake package providing arraysrc_embed()
+for use from builds.")
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -21,7 +21,8 @@ expected_for() {
 
 step "install"
 quiet cmake --install "$build" --prefix "$work/prefix"
-for f in bin/arraysrc share/man/man1/arraysrc.1 lib/cmake/arraysrc/arraysrc-config.cmake \
+for f in bin/arraysrc share/man/man1/arraysrc.1.gz share/doc/arraysrc/copyright \
+         share/doc/arraysrc/changelog.gz lib/cmake/arraysrc/arraysrc-config.cmake \
          lib/cmake/arraysrc/arraysrc-config-version.cmake lib/cmake/arraysrc/arraysrc_embed.cmake; do
   [ -e "$work/prefix/$f" ] || fail "install lacks $f"
 done
@@ -103,13 +104,28 @@ step "Debian package"
 (cd "$work" && quiet cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb")
 deb=$(ls "$work"/deb/arraysrc_*.deb)
 dpkg-deb -c "$deb" >"$work/contents"
-for f in ./usr/bin/arraysrc ./usr/share/man/man1/arraysrc.1 ./usr/lib/cmake/arraysrc/arraysrc-config.cmake \
+for f in ./usr/bin/arraysrc ./usr/share/man/man1/arraysrc.1.gz ./usr/lib/cmake/arraysrc/arraysrc-config.cmake \
          ./usr/lib/cmake/arraysrc/arraysrc_embed.cmake ./usr/lib/cmake/arraysrc/arraysrc-targets.cmake; do
   grep -q " $f\$" "$work/contents" || { cat "$work/contents"; fail "package lacks $f"; }
 done
 for field in Package Version Maintainer Description Depends; do
   dpkg-deb -f "$deb" "$field" | grep -q . || fail "package has no $field"
 done
+
+step "Debian package passes lintian"
+# Run as root in CI, which lintian only frowns upon.
+lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 ||
+  { cat "$work/lintian"; fail "lintian"; }
+grep -v "running with root privileges" "$work/lintian" | grep -q . && { cat "$work/lintian"; fail "lintian has remarks"; }
+
+step "Debian package is reproducible: two builds in two folders give the same bytes"
+for n in 1 2; do
+  quiet cmake -S "$repo" -B "$work/repro$n" -DCMAKE_BUILD_TYPE=Release -DARRAYSRC_BUILD_TESTS=OFF
+  quiet cmake --build "$work/repro$n" -j 2
+  (cd "$work/repro$n" && SOURCE_DATE_EPOCH=1765152000 quiet cpack -G DEB -B "$work/repro$n/deb")
+done
+cmp "$work"/repro1/deb/arraysrc_*.deb "$work"/repro2/deb/arraysrc_*.deb || fail "the two packages differ"
+sha256sum "$work"/repro1/deb/arraysrc_*.deb "$work"/repro2/deb/arraysrc_*.deb
 
 step "man page renders without warnings"
 warnings=$(MANWIDTH=80 man --warnings -l "$repo/docs/arraysrc.1" 2>&1 >/dev/null)

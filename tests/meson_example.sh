@@ -1,0 +1,45 @@
+#!/bin/bash
+# Use from Meson: the tool builds and installs with Meson, and a Meson project
+# that has this repository as a subproject finds it with find_program, embeds
+# a file, and embeds it again when the file changes.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "--- $*"; }
+quiet() { "$@" >"$work/log" 2>&1 || { cat "$work/log"; fail "$*"; }; }
+expected_for() {
+  local size sum
+  size=$(stat -c %s "$1")
+  sum=$(od -An -v -tu1 "$1" | awk '{ for (i = 1; i <= NF; i++) s += $i } END { printf "%d", s % 4294967296 }')
+  printf 'size %s\nsum %s\n' "$size" "$sum"
+}
+
+# The repository as it is in the working tree, without its builds.
+snapshot() { mkdir -p "$1" && tar -C "$repo" --exclude=./.git --exclude=./build -cf - . | tar -C "$1" -xf -; }
+
+step "meson builds and installs the tool and its man page"
+snapshot "$work/source"
+quiet meson setup "$work/tool-build" "$work/source" --prefix=/usr -Dwerror=true
+quiet meson compile -C "$work/tool-build"
+quiet meson install -C "$work/tool-build" --destdir "$work/staged"
+[ -x "$work/staged/usr/bin/arraysrc" ] || fail "no installed tool"
+ls "$work"/staged/usr/share/man/man1/arraysrc.1* >/dev/null || fail "no installed man page"
+"$work/staged/usr/bin/arraysrc" "$repo/README.md" "$work/readme.h" readme >/dev/null
+cmp "$work/readme.h" <("$work/tool-build/arraysrc" "$repo/README.md" /dev/stdout readme) || fail "outputs differ"
+
+step "the example, with this repository as its subproject"
+cp -r "$repo/examples/meson" "$work/example"
+snapshot "$work/example/subprojects/arraysrc"
+message="$work/example/data/message.txt"
+quiet meson setup "$work/example-build" "$work/example"
+quiet meson compile -C "$work/example-build"
+[ "$("$work/example-build/embed_example")" = "$(expected_for "$message")" ] || fail "wrong output"
+
+step "a changed file is embedded again"
+printf 'A message changed for Meson.\n' >"$message"
+quiet meson compile -C "$work/example-build"
+[ "$("$work/example-build/embed_example")" = "$(expected_for "$message")" ] || fail "stale after change"
+
+echo "meson build, install and subproject example: all checks passed"
