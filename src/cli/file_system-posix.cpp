@@ -129,6 +129,13 @@ void prepare_process() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+void discard_standard_output() {
+  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null_fd < 0) return;
+  (void)dup2(null_fd, STDOUT_FILENO);
+  (void)close(null_fd);
+}
+
 std::vector<std::string> utf8_arguments(int argc, char* argv[]) {
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");

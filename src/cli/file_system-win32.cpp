@@ -119,6 +119,13 @@ void prepare_process() {
   SetConsoleCtrlHandler(remove_guarded, TRUE);
 }
 
+void discard_standard_output() {
+  const int null_fd = _open("NUL", _O_WRONLY | _O_BINARY);
+  if (null_fd < 0) return;
+  _dup2(null_fd, _fileno(stdout));
+  _close(null_fd);
+}
+
 std::vector<std::string> utf8_arguments(int argc, char* argv[]) {
   std::vector<std::string> arguments;
   int count = 0;

@@ -59,6 +59,10 @@ inline bool same_file(const file_status& a, const file_status& b) {
 /// file-size limit makes writes fail rather than kill the process.
 void prepare_process();
 
+/// Points standard output at the null device, for a caller that doesn't
+/// want the progress lines.
+void discard_standard_output();
+
 /// The arguments as UTF-8, whatever the platform handed over.
 std::vector<std::string> utf8_arguments(int argc, char* argv[]);
 

@@ -1,0 +1,119 @@
+"""arraysrc_embed: a cc_library whose header declares a file's bytes as a C array.
+
+    load("@arraysrc//bazel:defs.bzl", "arraysrc_embed")
+
+    arraysrc_embed(
+        name = "logo",
+        src = "logo.png",
+        array_name = "logo",           # #include "logo.h": logo[], logo_SIZE
+        header = "gen/logo_data.h",    # optional: another path for the header
+    )
+
+The header is made by an action that reads only `src` and writes only the
+header, with the tool built from this repository's sources for the machine
+that runs the action (the execution configuration; the same sources as
+@arraysrc//:arraysrc, with the progress lines silenced): fit for sandboxes,
+remote execution and the cache. The action needs no shell.
+"""
+
+_KEYWORDS = """
+alignas alignof and and_eq asm atomic_cancel atomic_commit atomic_noexcept auto bitand
+bitor bool break case catch char char8_t char16_t char32_t class co_await co_return
+co_yield compl concept const consteval constexpr constinit const_cast continue decltype
+default delete do double dynamic_cast else enum explicit export extern false float for
+friend goto if inline int long mutable namespace new noexcept not not_eq nullptr
+operator or or_eq private protected public reflexpr register reinterpret_cast requires
+restrict return short signed sizeof static static_assert static_cast struct switch
+synchronized template this thread_local throw true try typedef typeid typename typeof
+typeof_unqual union unsigned using virtual void volatile wchar_t while xor xor_eq
+_Alignas _Alignof _Atomic _BitInt _Bool _Complex _Decimal128 _Decimal32 _Decimal64
+_Generic _Imaginary _Noreturn _Static_assert _Thread_local
+""".replace("\n", " ").split(" ")
+
+_LETTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_"
+_DIGITS = "0123456789"
+
+def _check_array_name(array_name):
+    if not array_name or array_name[0] not in _LETTERS or [c for c in array_name.elems() if c not in _LETTERS + _DIGITS]:
+        fail("arraysrc_embed: '%s' is no C identifier; use letters, digits and underscores, not starting with a digit" % array_name)
+    if array_name and array_name in _KEYWORDS:
+        fail("arraysrc_embed: '%s' is a C or C++ keyword" % array_name)
+
+def _check_header(header):
+    if not header:
+        fail("arraysrc_embed: header is empty")
+    if header.startswith("/") or header.startswith("\\") or (len(header) > 1 and header[1] == ":"):
+        fail("arraysrc_embed: header '%s' must be a relative path" % header)
+    depth = 0
+    parts = header.replace("\\", "/").split("/")
+    for part in parts:
+        if part == "..":
+            depth -= 1
+            if depth < 0:
+                fail("arraysrc_embed: header '%s' leaves the package" % header)
+        elif part not in ("", "."):
+            depth += 1
+    if depth == 0 or parts[-1] in ("", ".", ".."):
+        fail("arraysrc_embed: header '%s' does not name a file inside the package" % header)
+
+def _arraysrc_header_impl(ctx):
+    ctx.actions.run(
+        executable = ctx.executable._tool,
+        arguments = [ctx.file.src.path, ctx.outputs.out.path, ctx.attr.array_name],
+        inputs = [ctx.file.src],
+        outputs = [ctx.outputs.out],
+        mnemonic = "ArraysrcEmbed",
+        progress_message = "Embedding %s as %s" % (ctx.file.src.short_path, ctx.outputs.out.short_path),
+    )
+    return [DefaultInfo(files = depset([ctx.outputs.out]))]
+
+_arraysrc_header = rule(
+    implementation = _arraysrc_header_impl,
+    attrs = {
+        "src": attr.label(allow_single_file = True, mandatory = True),
+        "array_name": attr.string(mandatory = True),
+        "out": attr.output(mandatory = True),
+        "_tool": attr.label(
+            default = Label("//bazel:quiet_arraysrc"),
+            executable = True,
+            cfg = "exec",
+        ),
+    },
+)
+
+def arraysrc_embed(name, src, array_name, header = None, visibility = None, **kwargs):
+    """Makes `name`, a cc_library providing a header that declares `src`'s bytes.
+
+    Args:
+      name: the cc_library's name.
+      src: the file to embed (a label: a source file or another rule's output).
+      array_name: the array's name, a C identifier; the size macro is
+        `array_name + "_SIZE"`.
+      header: the header's path inside the package, which may contain folders;
+        `array_name + ".h"` when not given.
+      visibility: the cc_library's visibility.
+      **kwargs: passed on to the cc_library (tags, testonly, ...).
+    """
+    _check_array_name(array_name)
+    if header == None:
+        header = array_name + ".h"
+    _check_header(header)
+    # A folder of its own, as the include path must not open the whole package.
+    folder = name + "_arraysrc"
+    _arraysrc_header(
+        name = name + "_header",
+        src = src,
+        array_name = array_name,
+        out = folder + "/" + header,
+        visibility = ["//visibility:private"],
+        tags = kwargs.get("tags"),
+        testonly = kwargs.get("testonly"),
+    )
+    native.cc_library(
+        name = name,
+        hdrs = [":" + name + "_header"],
+        # Includable as `header`, wherever the package is.
+        includes = [folder],
+        visibility = visibility,
+        **kwargs
+    )

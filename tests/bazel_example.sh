@@ -1,0 +1,68 @@
+#!/bin/bash
+# Use from Bazel: examples/bazel builds against this checkout in Bazel's
+# sandbox, embeds a file, embeds it again when it changes, and a bad
+# arraysrc_embed call fails at analysis with its message. Debian's Bazel has
+# no network: its external repositories point at Debian's packages, and
+# rules_cc at a stand-in under tests/bazel/.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+example="$work/example"
+startup=(--output_user_root="$work/root")
+flags=(--symlink_prefix=/
+       --override_repository=platforms=/usr/share/bazel/tools/platforms
+       --override_repository=rules_java=/usr/share/bazel/rules/java
+       --override_repository=rules_cc="$repo/tests/bazel/rules_cc")
+cleanup() {
+  (cd "$example" 2>/dev/null && bazel "${startup[@]}" shutdown >/dev/null 2>&1) || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "--- $*"; }
+quiet() { "$@" >"$work/log" 2>&1 || { grep -v linux-sandbox "$work/log" | tail -40; fail "$*"; }; }
+expected_for() {
+  local size sum
+  size=$(stat -c %s "$1")
+  sum=$(od -An -v -tu1 "$1" | awk '{ for (i = 1; i <= NF; i++) s += $i } END { printf "%d", s % 4294967296 }')
+  printf 'size %s\nsum %s\n' "$size" "$sum"
+}
+
+# The example, pointed at this checkout; Bazel's outputs stay in $work.
+cp -r "$repo/examples/bazel" "$example"
+sed -i "s#path = \"../..\"#path = \"$repo\"#" "$example/WORKSPACE"
+cd "$example"
+message=data/message.txt
+
+step "the example builds in the sandbox, with the tool from source, quietly"
+quiet bazel "${startup[@]}" build "${flags[@]}" --spawn_strategy=sandboxed //:embed_example @arraysrc//:arraysrc
+grep -q "input file:" "$work/log" && fail "the tool's progress lines reached Bazel's output"
+bin=$(bazel "${startup[@]}" info "${flags[@]}" bazel-bin 2>/dev/null)
+[ "$("$bin/embed_example")" = "$(expected_for "$message")" ] || fail "wrong output"
+
+step "a changed file is embedded again"
+printf 'A message changed for Bazel.\n' >"$message"
+quiet bazel "${startup[@]}" build "${flags[@]}" --spawn_strategy=sandboxed //:embed_example
+[ "$("$bin/embed_example")" = "$(expected_for "$message")" ] || fail "stale after change"
+
+step "bad calls fail at analysis with their message"
+mkdir -p bad
+check_refused() {  # expected-message arguments
+  cat >bad/BUILD.bazel <<BUILD
+load("@arraysrc//bazel:defs.bzl", "arraysrc_embed")
+arraysrc_embed(name = "bad", src = "//:data/message.txt", $2)
+BUILD
+  if bazel "${startup[@]}" build "${flags[@]}" //bad:bad >"$work/log" 2>&1; then
+    fail "accepted: $2"
+  fi
+  grep -qF "arraysrc_embed: $1" "$work/log" || { tail -20 "$work/log"; fail "no '$1' for: $2"; }
+}
+echo 'exports_files(["data/message.txt"])' >>BUILD.bazel
+check_refused "'my-icon' is no C identifier" 'array_name = "my-icon"'
+check_refused "'3d' is no C identifier" 'array_name = "3d"'
+check_refused "'int' is a C or C++ keyword" 'array_name = "int"'
+check_refused "header '../x.h' leaves the package" 'array_name = "d", header = "../x.h"'
+check_refused "header '/abs/x.h' must be a relative path" 'array_name = "d", header = "/abs/x.h"'
+check_refused "header is empty" 'array_name = "d", header = ""'
+
+echo "bazel example, regeneration and analysis-time checks: all passed"
