@@ -18,15 +18,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-step() { echo "--- $*"; }
-quiet() { "$@" >"$work/log" 2>&1 || { grep -v linux-sandbox "$work/log" | tail -40; fail "$*"; }; }
-expected_for() {
-  local size sum
-  size=$(stat -c %s "$1")
-  sum=$(od -An -v -tu1 "$1" | awk '{ for (i = 1; i <= NF; i++) s += $i } END { printf "%d", s % 4294967296 }')
-  printf 'size %s\nsum %s\n' "$size" "$sum"
-}
+. "$repo/tests/script_support.sh"
 
 # The example, pointed at this checkout; Bazel's outputs stay in $work.
 cp -r "$repo/examples/bazel" "$example"
@@ -38,12 +30,12 @@ step "the example builds in the sandbox, with the tool from source, quietly"
 quiet bazel "${startup[@]}" build "${flags[@]}" --spawn_strategy=sandboxed //:embed_example @arraysrc//:arraysrc
 grep -q "input file:" "$work/log" && fail "the tool's progress lines reached Bazel's output"
 bin=$(bazel "${startup[@]}" info "${flags[@]}" bazel-bin 2>/dev/null)
-[ "$("$bin/embed_example")" = "$(expected_for "$message")" ] || fail "wrong output"
+[ "$("$bin/embed_example")" = "$(size_and_sum "$message")" ] || fail "wrong output"
 
 step "a changed file is embedded again"
 printf 'A message changed for Bazel.\n' >"$message"
 quiet bazel "${startup[@]}" build "${flags[@]}" --spawn_strategy=sandboxed //:embed_example
-[ "$("$bin/embed_example")" = "$(expected_for "$message")" ] || fail "stale after change"
+[ "$("$bin/embed_example")" = "$(size_and_sum "$message")" ] || fail "stale after change"
 
 step "bad calls fail at analysis with their message"
 mkdir -p bad

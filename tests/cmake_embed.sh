@@ -8,9 +8,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-step() { echo "--- $*"; }
-quiet() { "$@" >"$work/log" 2>&1 || { cat "$work/log"; fail "$*"; }; }
+. "$repo/tests/script_support.sh"
 mtimes() { find "$1" -name '*.o' -o -name '*.obj' | sort | xargs stat -c '%n %Y.%y'; }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null

@@ -7,17 +7,10 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-step() { echo "--- $*"; }
-quiet() { "$@" >"$work/log" 2>&1 || { cat "$work/log"; fail "$*"; }; }
+. "$repo/tests/script_support.sh"
 
 # What the example must print for a file, computed without the tool.
-expected_for() {
-  local size sum
-  size=$(stat -c %s "$1")
-  sum=$(od -An -v -tu1 "$1" | awk '{ for (i = 1; i <= NF; i++) s += $i } END { printf "%d", s % 4294967296 }')
-  printf 'size %s\nsum %s\nsize seen from C %s\n' "$size" "$sum" "$size"
-}
+expected_for() { printf '%s\nsize seen from C %s\n' "$(size_and_sum "$1")" "$(stat -c %s "$1")"; }
 
 step "install"
 quiet cmake --install "$build" --prefix "$work/prefix"

@@ -6,15 +6,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-step() { echo "--- $*"; }
-quiet() { "$@" >"$work/log" 2>&1 || { cat "$work/log"; fail "$*"; }; }
-expected_for() {
-  local size sum
-  size=$(stat -c %s "$1")
-  sum=$(od -An -v -tu1 "$1" | awk '{ for (i = 1; i <= NF; i++) s += $i } END { printf "%d", s % 4294967296 }')
-  printf 'size %s\nsum %s\n' "$size" "$sum"
-}
+. "$repo/tests/script_support.sh"
 
 # The repository as it is in the working tree, without its builds.
 snapshot() { mkdir -p "$1" && tar -C "$repo" --exclude=./.git --exclude=./build -cf - . | tar -C "$1" -xf -; }
@@ -35,11 +27,11 @@ snapshot "$work/example/subprojects/arraysrc"
 message="$work/example/data/message.txt"
 quiet meson setup "$work/example-build" "$work/example"
 quiet meson compile -C "$work/example-build"
-[ "$("$work/example-build/embed_example")" = "$(expected_for "$message")" ] || fail "wrong output"
+[ "$("$work/example-build/embed_example")" = "$(size_and_sum "$message")" ] || fail "wrong output"
 
 step "a changed file is embedded again"
 printf 'A message changed for Meson.\n' >"$message"
 quiet meson compile -C "$work/example-build"
-[ "$("$work/example-build/embed_example")" = "$(expected_for "$message")" ] || fail "stale after change"
+[ "$("$work/example-build/embed_example")" = "$(size_and_sum "$message")" ] || fail "stale after change"
 
 echo "meson build, install and subproject example: all checks passed"

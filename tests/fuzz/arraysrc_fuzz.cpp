@@ -55,8 +55,8 @@ std::string convert_as_tool(const std::string& name, const std::uint8_t* data, s
   char* text = nullptr;
   std::size_t length = 0;
   std::FILE* out = start(&text, &length);
-  check(write_header(writer, name.c_str(), static_cast<off_t>(size)), "header");
-  check(stream_bytes(in, writer, static_cast<off_t>(size)) == stream_result::done, "stream");
+  check(write_header(writer, name.c_str(), static_cast<byte_count>(size)), "header");
+  check(stream_bytes(in, writer, static_cast<byte_count>(size)) == stream_result::done, "stream");
   check(finish_array(writer), "finish");
   std::fclose(in);
   return finish(out, &text, &length);
@@ -68,7 +68,7 @@ std::string convert_split(const std::string& name, const std::uint8_t* data, std
   char* text = nullptr;
   std::size_t length = 0;
   std::FILE* out = start(&text, &length);
-  check(write_header(writer, name.c_str(), static_cast<off_t>(size)), "header");
+  check(write_header(writer, name.c_str(), static_cast<byte_count>(size)), "header");
   std::size_t at = 0;
   while (at < size) {
     seed = seed * 1103515245u + 12345u;
