@@ -292,6 +292,18 @@ std::string as_ordinary_user(const std::string& script) {
                         : script;
 }
 
+TEST_F(OutputFile, AReplacedFileKeepsItsOwnerWhereTheToolMaySetIt) {
+  SKIP_ON_WINDOWS("POSIX owners");
+  if (!testing::running_as_root()) GTEST_SKIP() << "only root may give a file to another owner";
+  write_file(path("in"), "abc");
+  write_file(path("theirs.h"), "old\n");
+  const outcome r = run_shell("chown 65534:65534 \"$2\" && \"$0\" \"$1\" \"$2\" n >/dev/null && stat -c %u:%g \"$2\"",
+                              {path("in"), path("theirs.h")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "65534:65534\n");
+  EXPECT_EQ(read_file(path("theirs.h")), expected_array("n", bytes{'a', 'b', 'c'}));
+}
+
 TEST_F(OutputFile, PermissionsOfTheFileAndItsFolderAreRespected) {
   SKIP_ON_WINDOWS("POSIX permission bits; Windows has its own test of a read-only OutFile");
   write_file(path("in"), "abc");
