@@ -96,7 +96,8 @@ TEST_F(Cli, ASourceThatCantBeOpenedLeavesTheOutputAlone) {
 TEST_F(Cli, AnOutputThatCantBeOpenedFailsAfterTheInputLine) {
   write_file(path("in"), "abc");
   fs::create_directory(path("a_directory"));
-  for (const std::string& output : {path("no/such/dir/out.h"), path("a_directory")}) {
+  for (const std::string& output : {path("no/such/dir/out.h"), path("a_directory"), std::string(),
+                                    path("not_a_folder/")}) {
     const outcome r = run({"prog", path("in"), output, "n"});
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "input file: " + path("in") + ", 3 bytes\n");

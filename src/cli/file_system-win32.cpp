@@ -114,8 +114,6 @@ void prepare_process() {
   // The progress lines and messages are the same bytes as elsewhere: no CR added.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  // Paths are printed as UTF-8; a console shows them as such.
-  SetConsoleOutputCP(CP_UTF8);
   SetConsoleCtrlHandler(remove_guarded, TRUE);
 }
 

@@ -51,6 +51,8 @@ bool open_output(output_file& output, const file_status& input) {
     case output_mode::replace:
       break;
   }
+  // No file name to give the new file: an empty path, or a folder's.
+  if (output.final_path.empty() || output.final_path.back() == '/') return false;
   // Replacing a file one may not write would be a surprise, whatever the folder allows.
   const file_status existing = status_of(output.final_path);
   if (existing.kind != file_kind::missing && !writable(output.final_path)) return false;
