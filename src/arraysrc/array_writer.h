@@ -10,7 +10,7 @@
 namespace arraysrc {
 
 /// Sizes and counts of input bytes: 64 bits on every platform and build, so
-/// inputs over 2 GiB work everywhere (byte_count is 32 bits on some).
+/// inputs over 2 GiB work everywhere (off_t is 32 bits on some).
 using byte_count = std::int64_t;
 
 /// Entries per line of the generated array.
@@ -23,12 +23,12 @@ inline constexpr std::size_t writer_block_size = 1024 * 1024;
 /// writes. The only state carried from byte to byte is the entry count.
 struct array_writer {
   std::FILE* out;
-  std::FILE* previous;  // an earlier output to compare with, or null
-  bool differs;         // the output so far differs from `previous`
-  byte_count entry_count;   // ordinary entries written so far; the last one doesn't count
-  bool closed;         // the closing "};" has been written
-  bool failed;         // a write to `out` failed; nothing more is written
-  std::size_t pending; // bytes of `block` not yet handed to `out`
+  std::FILE* previous;     // an earlier output to compare with, or null
+  bool differs;            // the output so far differs from `previous`
+  byte_count entry_count;  // ordinary entries written so far; the last one doesn't count
+  bool closed;             // the closing "};" has been written
+  bool failed;             // a write to `out` failed; nothing more is written
+  std::size_t pending;     // bytes of `block` not yet handed to `out`
   char block[writer_block_size];
 };
 

@@ -37,7 +37,7 @@ int run(const std::vector<std::string>& arguments) {
   // Opening a FIFO waits for its writer, which never comes when OutFile
   // names the same FIFO: such an input is refused before it is opened.
   const file_status named_input = status_of(in_path);
-  if (named_input.kind == file_kind::other && plan_output(out_path, named_input).names_input) {
+  if (named_input.kind == file_kind::other && same_file(named_input, status_of(out_path))) {
     return fail(program, "can't open output file", out_path, status_output_not_opened);
   }
 
@@ -53,7 +53,7 @@ int run(const std::vector<std::string>& arguments) {
       return fail(program, "can't write temporary file", input.temporary_folder, status_io_failed);
   }
 
-  output_file output = plan_output(out_path, input.identity);
+  output_file output = plan_output(out_path);
   // Into standard output, the progress lines would land inside the array.
   const bool report = output.mode != output_mode::standard_output;
   if (report) {

@@ -21,6 +21,7 @@ input_result spool(input_file& input) {
     if (got < buffer_size) break;
   }
   if (std::ferror(input.stream.get())) return input_result::read_failed;
+  // Measuring the copy also rewinds it, ready to be converted.
   if (std::fflush(copy.get()) != 0 || size_by_seeking(copy.get()) != size) {
     return input_result::temporary_failed;
   }

@@ -2,15 +2,15 @@
 
 namespace arraysrc::cli {
 
-output_file plan_output(const std::string& path, const file_status& input) {
+output_file plan_output(const std::string& path) {
   output_file output;
   output.path = path;
   output.final_path = follow_links(path);
-  const file_status existing = status_of(path);
-  output.names_input = same_file(existing, input);
-  if (same_file(existing, status_of_standard_output())) {
+  output.existing = status_of(path);
+  const file_kind kind = output.existing.kind;
+  if (same_file(output.existing, status_of_standard_output())) {
     output.mode = output_mode::standard_output;
-  } else if (existing.kind == file_kind::regular || existing.kind == file_kind::missing) {
+  } else if (kind == file_kind::regular || kind == file_kind::missing) {
     output.mode = output_mode::replace;
   } else {
     output.mode = output_mode::in_place;
@@ -41,7 +41,8 @@ bool open_in_place(output_file& output, const file_status& input) {
 }  // namespace
 
 bool open_output(output_file& output, const file_status& input) {
-  if (output.names_input) return false;
+  // Checked before anything is opened, so a FIFO named twice doesn't block.
+  if (same_file(output.existing, input)) return false;
   switch (output.mode) {
     case output_mode::standard_output:
       output.stream = file_handle(share_standard_output());
@@ -53,11 +54,11 @@ bool open_output(output_file& output, const file_status& input) {
   }
   // No file name to give the new file: an empty path, or a folder's.
   if (output.final_path.empty() || output.final_path.back() == '/') return false;
+  // `existing` is what the links lead to, the file that will be replaced.
   // Replacing a file one may not write would be a surprise, whatever the folder allows.
-  const file_status existing = status_of(output.final_path);
-  if (existing.kind != file_kind::missing && !writable(output.final_path)) return false;
+  if (output.existing.kind != file_kind::missing && !writable(output.final_path)) return false;
   // What it holds now, so a run that would write the same text can leave it be.
-  if (existing.kind == file_kind::regular) {
+  if (output.existing.kind == file_kind::regular) {
     output.previous = file_handle(open_for_reading(output.final_path));
   }
   output.stream = file_handle(create_temporary_beside(output.final_path, output.temp_path));
@@ -69,22 +70,20 @@ bool open_output(output_file& output, const file_status& input) {
 
 bool commit_output(output_file& output, bool unchanged) {
   const bool closed = output.stream.close();
+  // Closed before the rename, which some systems refuse over an open file.
   if (output.previous) (void)output.previous.close();
-  if (closed && output.mode == output_mode::replace && unchanged) {
-    (void)remove_file(output.temp_path);
-    output.temp_path.clear();
+  if (closed && output.mode != output_mode::replace) return true;
+  if (closed && unchanged) {
+    discard_output(output);
     return true;
   }
-  if (closed && (output.mode != output_mode::replace ||
-                 replace_file(output.temp_path, output.final_path))) {
-    return true;
-  }
+  if (closed && replace_file(output.temp_path, output.final_path)) return true;
   discard_output(output);
   return false;
 }
 
 void discard_output(output_file& output) {
-  if (output.mode == output_mode::in_place && output.emptied_regular && output.stream) {
+  if (output.emptied_regular && output.stream) {
     // Its folder allows no removal; an empty file at least fails loudly.
     (void)truncate_to_empty(output.stream.get());
   }

@@ -4,8 +4,9 @@
 // A regular OutFile (or one that doesn't exist yet) is written as a new
 // temporary file beside it and renamed over it once complete, so a failed or
 // killed run leaves OutFile as it was. An OutFile that already holds the
-// same text is not touched at all, so build tools see nothing change. Devices, FIFOs and sockets are written
-// in place; so is standard output, through its own descriptor.
+// same text is not touched at all, so build tools see nothing change.
+// Devices, FIFOs and sockets are written in place; so is standard output,
+// through its own descriptor.
 #pragma once
 
 #include <string>
@@ -24,16 +25,15 @@ struct output_file {
   std::string path;        // as given
   std::string final_path;  // the file that symbolic links at `path` lead to
   std::string temp_path;   // replace: the new content until it is renamed
+  file_status existing;    // what `path` names before the run
   output_mode mode = output_mode::replace;
-  bool names_input = false;     // OutFile is the input under some name
   bool emptied_regular = false;  // in place over a regular file, already truncated
   file_handle stream;
   file_handle previous;  // replace: the existing OutFile, to compare with
 };
 
-/// Decides how `path` will be written, creating and opening nothing, so even
-/// a FIFO that is the input is recognised without blocking.
-output_file plan_output(const std::string& path, const file_status& input);
+/// Decides how `path` will be written, creating and opening nothing.
+output_file plan_output(const std::string& path);
 
 /// Opens the output for writing. False, with nothing changed, if it can't be
 /// opened or turns out to be the input.
@@ -45,8 +45,9 @@ bool open_output(output_file& output, const file_status& input);
 /// discarded.
 bool commit_output(output_file& output, bool unchanged);
 
-/// After a failure: removes the temporary file and leaves OutFile as it was.
-/// Only a regular file that had to be written in place is left emptied.
+/// Removes the temporary file and leaves OutFile as it was: after a failure,
+/// or when OutFile already held the text. Only a regular file that had to be
+/// written in place is left emptied.
 void discard_output(output_file& output);
 
 }  // namespace arraysrc::cli
