@@ -285,11 +285,13 @@ TEST_F(OutputFile, AFifoIsWrittenInPlace) {
 }
 
 // Runs a script as an ordinary user, so that permissions bind even when the
-// tests run as root; the scratch folder then belongs to root.
+// tests run as root; the scratch folder then belongs to root. The tool runs
+// from a copy beside the input ($1): the build tree may be out of that
+// user's reach (a clone in a private folder).
 std::string as_ordinary_user(const std::string& script) {
-  return testing::running_as_root() ? "exec setpriv --reuid=65534 --regid=65534 --clear-groups sh -c '" + script +
-                              "' \"$0\" \"$@\""
-                        : script;
+  if (!testing::running_as_root()) return script;
+  return "tool=\"$(dirname \"$1\")/tool\" && cp \"$0\" \"$tool\" && chmod 755 \"$tool\" && "
+         "exec setpriv --reuid=65534 --regid=65534 --clear-groups sh -c '" + script + "' \"$tool\" \"$@\"";
 }
 
 TEST_F(OutputFile, AReplacedFileKeepsItsOwnerWhereTheToolMaySetIt) {
