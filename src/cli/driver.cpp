@@ -58,11 +58,17 @@ int run(const std::vector<std::string>& arguments) {
   const bool report = output.mode != output_mode::standard_output;
   if (report) {
     std::printf("input file: %s, %" PRId64 " bytes\n", in_path.c_str(), input.size);
+    // Each line goes out as it is printed: a reader that has gone stops the
+    // run here, before OutFile is touched, and merged logs keep their order.
+    (void)std::fflush(stdout);
   }
   if (!open_output(output, input.identity)) {
     return fail(program, "can't open output file", out_path, status_output_not_opened);
   }
-  if (report) std::printf("output file: %s\n", out_path.c_str());
+  if (report) {
+    std::printf("output file: %s\n", out_path.c_str());
+    (void)std::fflush(stdout);
+  }
   // The writer hands over its own large blocks; a stream buffer would only
   // split them into more, smaller writes.
   (void)std::setvbuf(output.stream.get(), nullptr, _IONBF, 0);

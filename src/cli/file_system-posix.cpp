@@ -5,11 +5,15 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <utility>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #endif
 
 #include "cli/file_system.h"
@@ -34,16 +38,25 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The temporary file that a terminating signal must remove. Written only
-// while those signals are blocked, read only by the handler.
-std::string guarded_path;
-volatile std::sig_atomic_t guarding = 0;
+// What a terminating signal must clean up: the temporary file to remove, or
+// the file written in place to empty. Written only while those signals are
+// blocked, read only by the handler.
+enum guard_kind : int { guard_none, guard_remove, guard_empty };
+volatile int guarded_fd = -1;
+
+// The temporary file: a name in a folder held open, so that however long
+// OutFile's path is, the temporary file's is never longer than a name.
+int temporary_folder = -1;
+std::string temporary_name;
+std::string final_name;
+volatile std::sig_atomic_t guarding = guard_none;
 
 constexpr int terminating_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM,
                                        SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 
-extern "C" void remove_guarded_and_die(int signal_number) {
-  if (guarding) (void)unlink(guarded_path.c_str());
+extern "C" void clean_up_and_die(int signal_number) {
+  if (guarding == guard_remove) (void)unlinkat(temporary_folder, temporary_name.c_str(), 0);
+  if (guarding == guard_empty) (void)ftruncate(guarded_fd, 0);
   // Dying by the same signal tells the caller what happened; it is delivered
   // as soon as this handler returns.
   std::signal(signal_number, SIG_DFL);
@@ -60,7 +73,7 @@ void install_signal_cleanup() {
     // A signal the caller chose to ignore (nohup) stays ignored.
     if (current.sa_handler == SIG_IGN) continue;
     struct sigaction cleanup = {};
-    cleanup.sa_handler = remove_guarded_and_die;
+    cleanup.sa_handler = clean_up_and_die;
     sigemptyset(&cleanup.sa_mask);
     (void)sigaction(signal_number, &cleanup, nullptr);
   }
@@ -84,8 +97,6 @@ class signals_blocked {
   sigset_t previous_;
 };
 
-void end_guard() { guarding = 0; }
-
 std::FILE* stream_on(int fd, const char* mode) {
   if (fd < 0) return nullptr;
   std::FILE* stream = fdopen(fd, mode);
@@ -93,23 +104,70 @@ std::FILE* stream_on(int fd, const char* mode) {
   return stream;
 }
 
-// Gives a new file the permissions the file it replaces had, or those of a
-// freshly created file (0666 less the umask).
-bool copy_permissions(int fd, const std::string& final_path) {
+// Six letters for a temporary name that no other run is likely to pick; a
+// name already taken is simply tried again.
+std::string random_letters() {
+  static std::uint64_t state = 0;
+  if (state == 0) {
+    struct timespec now;
+    (void)clock_gettime(CLOCK_REALTIME, &now);
+    state = (static_cast<std::uint64_t>(now.tv_sec) << 30) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+            (static_cast<std::uint64_t>(getpid()) << 40) ^ 0x9E3779B97F4A7C15u;
+  }
+  state ^= state << 13;
+  state ^= state >> 7;
+  state ^= state << 17;
+  constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uint64_t bits = state;
+  std::string name(6, 'x');
+  for (char& letter : name) {
+    letter = letters[bits % 62];
+    bits /= 62;
+  }
+  return name;
+}
+
+// Gives the new file what makes up the access rights of the file it replaces:
+// owner and group, permission bits and access-control list; or, for a new
+// name, the permissions of a freshly created file (0666 less the umask).
+// Each is only as far as the file system allows: a file system without
+// owners or modes (vfat, SMB, some FUSE mounts) still gets its output.
+void copy_access_rights(int fd, const std::string& final_path) {
   struct stat existing;
   if (stat(final_path.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) {
     const mode_t mask = umask(0);
     umask(mask);
-    return fchmod(fd, 0666 & ~mask) == 0;
+    (void)fchmod(fd, 0666 & ~mask);
+    return;
   }
-  // Owner and group where the process may set them; a change of owner
+  // Compared with what the new file actually got, not with the process's
+  // ids: a setgid folder hands it the folder's group. A change of owner
   // clears set-id bits, so the mode comes after.
-  if (existing.st_uid != geteuid() || existing.st_gid != getegid()) {
+  struct stat created;
+  if (fstat(fd, &created) == 0 &&
+      (created.st_uid != existing.st_uid || created.st_gid != existing.st_gid)) {
     if (fchown(fd, existing.st_uid, existing.st_gid) != 0) {
       (void)fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
     }
   }
-  return fchmod(fd, existing.st_mode & 07777) == 0;
+  (void)fchmod(fd, existing.st_mode & 07777);
+#if defined(__linux__)
+  // With an extended ACL, the group bits of the mode are only its mask: the
+  // ACL itself carries the rights, and setting it restores the mask too.
+  constexpr const char* acl_name = "system.posix_acl_access";
+  const ssize_t size = getxattr(final_path.c_str(), acl_name, nullptr, 0);
+  if (size > 0) {
+    std::vector<char> acl(static_cast<std::size_t>(size));
+    const ssize_t got = getxattr(final_path.c_str(), acl_name, acl.data(), acl.size());
+    if (got > 0) (void)fsetxattr(fd, acl_name, acl.data(), static_cast<std::size_t>(got), 0);
+  }
+#endif
+}
+
+// The longest name the folder's file system takes.
+std::size_t name_limit(const std::string& folder) {
+  const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : 255;
 }
 
 }  // namespace
@@ -194,21 +252,29 @@ bool is_pseudo_file(std::FILE* stream) {
 #endif
 }
 
-std::string follow_links(const std::string& path) {
+bool follow_links(const std::string& path, std::string& final_path) {
+  // As many links as Linux follows before it calls it a loop (macOS: 32).
+  constexpr int most_links = 40;
   std::string current = path;
-  // As many hops as the kernel allows before it calls it a loop.
-  for (int hops = 0; hops < 40; ++hops) {
+  for (int hops = 0;; ++hops) {
     struct stat info;
-    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    final_path = current;
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    if (hops == most_links) return false;
     std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
     const ssize_t length = readlink(current.c_str(), target.data(), target.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return current;
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return true;
     target.resize(static_cast<std::size_t>(length));
     current = (target.front() == '/' || current.find('/') == std::string::npos)
                   ? target
                   : folder_of(current) + "/" + target;
   }
-  return current;
+}
+
+bool name_fits(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t length = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+  return length <= name_limit(folder_of(path));
 }
 
 std::FILE* open_in_place(const std::string& path, file_status& opened) {
@@ -218,37 +284,74 @@ std::FILE* open_in_place(const std::string& path, file_status& opened) {
 }
 
 bool writable(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  (void)close(fd);
-  return true;
+  // Opening it for writing would fail for a running program, which a
+  // replacement may take the place of, and would show file watchers a write.
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 bool truncate_to_empty(std::FILE* stream) { return ftruncate(fileno(stream), 0) == 0; }
 
-std::FILE* create_temporary_beside(const std::string& final_path, std::string& temp_path) {
+void guard_in_place(std::FILE* stream) {
+  install_signal_cleanup();
+  signals_blocked blocked;
+  guarded_fd = fileno(stream);
+  guarding = guard_empty;
+}
+
+void end_guard() { guarding = guard_none; }
+
+temporary_result create_temporary_beside(const std::string& final_path, std::string& temp_path,
+                                         file_handle& stream) {
   install_signal_cleanup();
   const std::string folder = folder_of(final_path);
-  std::string base = final_path.substr(final_path.find_last_of('/') + 1);
-  // Room for the suffix within the usual 255-byte limit on a name.
-  if (base.size() > 200) base.resize(200);
-  std::string pattern = folder + "/" + base + ".arraysrc-XXXXXX";
-  int fd;
-  {
+  final_name = final_path.substr(final_path.find_last_of('/') + 1);
+  // Only a folder that refuses this process a new file may leave the way
+  // open to writing in place; anything else is a plain failure.
+  const auto failure = [] {
+    return errno == EACCES || errno == EPERM ? temporary_result::folder_refuses
+                                             : temporary_result::failed;
+  };
+#if defined(O_PATH)
+  temporary_folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+  temporary_folder = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+  if (temporary_folder < 0) return failure();
+  // A long name is shortened to leave room for the suffix, never inside a
+  // UTF-8 character.
+  constexpr char suffix[] = ".arraysrc-";
+  constexpr std::size_t suffix_length = sizeof suffix - 1 + 6;
+  std::string base = final_name;
+  const std::size_t limit = name_limit(folder);
+  if (base.size() + suffix_length > limit) {
+    std::size_t keep = limit > suffix_length ? limit - suffix_length : 0;
+    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+    base.resize(keep);
+  }
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     signals_blocked blocked;
-    fd = mkstemp(pattern.data());
-    if (fd < 0) return nullptr;
-    guarded_path = pattern;
-    guarding = 1;
+    const std::string name = base + suffix + random_letters();
+    fd = openat(temporary_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      temporary_name = name;
+      guarding = guard_remove;
+    } else if (errno != EEXIST) {
+      break;
+    }
   }
-  temp_path = pattern;
-  (void)fcntl(fd, F_SETFD, FD_CLOEXEC);
-  std::FILE* stream = copy_permissions(fd, final_path) ? stream_on(fd, "wb") : nullptr;
-  if (stream == nullptr) {
-    if (fcntl(fd, F_GETFD) != -1) (void)close(fd);
-    (void)remove_file(temp_path);
+  if (fd < 0) {
+    const temporary_result result = failure();
+    (void)close(std::exchange(temporary_folder, -1));
+    return result;
   }
-  return stream;
+  temp_path = folder + "/" + temporary_name;
+  copy_access_rights(fd, final_path);
+  stream = file_handle(stream_on(fd, "wb"));
+  if (stream) return temporary_result::created;
+  remove_temporary();
+  temp_path.clear();
+  return temporary_result::failed;
 }
 
 std::FILE* create_unnamed_temporary(std::string& folder) {
@@ -267,16 +370,18 @@ std::FILE* create_unnamed_temporary(std::string& folder) {
   return stream_on(named, "w+b");
 }
 
-bool replace_file(const std::string& temp_path, const std::string& final_path) {
-  const bool replaced = std::rename(temp_path.c_str(), final_path.c_str()) == 0;
+bool replace_with_temporary() {
+  const bool replaced = renameat(temporary_folder, temporary_name.c_str(), temporary_folder,
+                                 final_name.c_str()) == 0;
   end_guard();
+  (void)close(std::exchange(temporary_folder, -1));
   return replaced;
 }
 
-bool remove_file(const std::string& path) {
-  const bool removed = unlink(path.c_str()) == 0;
+void remove_temporary() {
+  (void)unlinkat(temporary_folder, temporary_name.c_str(), 0);
   end_guard();
-  return removed;
+  (void)close(std::exchange(temporary_folder, -1));
 }
 
 std::FILE* share_standard_output() {

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -87,18 +88,28 @@ std::wstring unique_suffix() {
 
 std::size_t last_separator(const std::string& path) { return path.find_last_of("/\\"); }
 
-// The temporary file that Ctrl-C or Ctrl-Break must remove. It is opened
-// with delete sharing, so it can be deleted while still open.
+// What Ctrl-C or Ctrl-Break must clean up: the temporary file to remove
+// (opened with delete sharing, so it can be deleted while still open), or
+// the file written in place to empty.
+enum guard_kind : int { guard_none, guard_remove, guard_empty };
 std::wstring guarded_path;
-std::atomic<bool> guarding{false};
+std::wstring final_wide_path;  // what the temporary file will replace
+HANDLE guarded_handle = INVALID_HANDLE_VALUE;
+std::atomic<int> guarding{guard_none};
 
-BOOL WINAPI remove_guarded(DWORD) {
-  if (guarding.load()) DeleteFileW(guarded_path.c_str());
+BOOL WINAPI clean_up(DWORD) {
+  const int kind = guarding.load();
+  if (kind == guard_remove) DeleteFileW(guarded_path.c_str());
+  if (kind == guard_empty) {
+    LARGE_INTEGER start = {};
+    if (SetFilePointerEx(guarded_handle, start, nullptr, FILE_BEGIN)) SetEndOfFile(guarded_handle);
+  }
   // Not handled: the default handler ends the process as Ctrl-C does.
   return FALSE;
 }
 
-void end_guard() { guarding.store(false); }
+// The longest name NTFS, FAT and ReFS take, in UTF-16 units.
+constexpr std::size_t name_limit = 255;
 
 }  // namespace
 
@@ -114,7 +125,7 @@ void prepare_process() {
   // The progress lines and messages are the same bytes as elsewhere: no CR added.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  SetConsoleCtrlHandler(remove_guarded, TRUE);
+  SetConsoleCtrlHandler(clean_up, TRUE);
 }
 
 void discard_standard_output() {
@@ -169,16 +180,23 @@ std::int64_t size_by_seeking(std::FILE* stream) {
 
 bool is_pseudo_file(std::FILE*) { return false; }
 
-std::string follow_links(const std::string& path) {
+bool follow_links(const std::string& path, std::string& final_path) {
+  final_path = path;
   const DWORD attributes = GetFileAttributesW(wide(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return path;
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
   const HANDLE handle = open_handle(path, 0);
-  if (handle == INVALID_HANDLE_VALUE) return path;
-  wchar_t final_path[32768];
-  const DWORD length = GetFinalPathNameByHandleW(handle, final_path, 32768, FILE_NAME_NORMALIZED);
+  // A loop, or a chain longer than the system follows.
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError() != ERROR_CANT_RESOLVE_FILENAME;
+  wchar_t resolved[32768];
+  const DWORD length = GetFinalPathNameByHandleW(handle, resolved, 32768, FILE_NAME_NORMALIZED);
   CloseHandle(handle);
-  if (length == 0 || length >= 32768) return path;
-  return utf8(final_path, length);
+  if (length > 0 && length < 32768) final_path = utf8(resolved, length);
+  return true;
+}
+
+bool name_fits(const std::string& path) {
+  const std::size_t slash = last_separator(path);
+  return wide(slash == std::string::npos ? path : path.substr(slash + 1)).size() <= name_limit;
 }
 
 std::FILE* open_in_place(const std::string& path, file_status& opened) {
@@ -192,7 +210,9 @@ std::FILE* open_in_place(const std::string& path, file_status& opened) {
 bool writable(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(wide(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
-  const HANDLE handle = open_handle(path, GENERIC_WRITE);
+  // Asked for the right that replacing it takes, not for writing: no write
+  // is seen by file watchers on a file the run may leave untouched.
+  const HANDLE handle = open_handle(path, DELETE);
   if (handle == INVALID_HANDLE_VALUE) return false;
   CloseHandle(handle);
   return true;
@@ -200,25 +220,44 @@ bool writable(const std::string& path) {
 
 bool truncate_to_empty(std::FILE* stream) { return _chsize_s(_fileno(stream), 0) == 0; }
 
-std::FILE* create_temporary_beside(const std::string& final_path, std::string& temp_path) {
+void guard_in_place(std::FILE* stream) {
+  guarded_handle = handle_of(stream);
+  guarding.store(guard_empty);
+}
+
+void end_guard() { guarding.store(guard_none); }
+
+temporary_result create_temporary_beside(const std::string& final_path, std::string& temp_path,
+                                         file_handle& stream) {
+  final_wide_path = wide(final_path);
   const std::size_t slash = last_separator(final_path);
-  std::string base = slash == std::string::npos ? final_path : final_path.substr(slash + 1);
-  if (base.size() > 200) base.resize(200);
-  const std::string folder = slash == std::string::npos ? std::string() : final_path.substr(0, slash + 1);
+  const std::wstring base = wide(slash == std::string::npos ? final_path : final_path.substr(slash + 1));
+  const std::wstring folder = slash == std::string::npos ? std::wstring() : wide(final_path.substr(0, slash + 1));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::wstring candidate = wide(folder + base) + L".arraysrc-" + unique_suffix();
+    const std::wstring suffix = L".arraysrc-" + unique_suffix();
+    // A long name is shortened to leave room for the suffix, never inside a
+    // surrogate pair.
+    std::size_t keep = std::min(base.size(), name_limit > suffix.size() ? name_limit - suffix.size() : 0);
+    while (keep > 0 && keep < base.size() && base[keep] >= 0xDC00 && base[keep] <= 0xDFFF) --keep;
+    const std::wstring candidate = folder + base.substr(0, keep) + suffix;
     guarded_path = candidate;
-    guarding.store(true);
+    guarding.store(guard_remove);
     const HANDLE handle = CreateFileW(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       temp_path = utf8(candidate);
-      return stream_on(handle, _O_WRONLY, "wb");
+      stream = file_handle(stream_on(handle, _O_WRONLY, "wb"));
+      if (stream) return temporary_result::created;
+      remove_temporary();
+      temp_path.clear();
+      return temporary_result::failed;
     }
+    const DWORD error = GetLastError();
     end_guard();
-    if (GetLastError() != ERROR_FILE_EXISTS) return nullptr;
+    if (error == ERROR_ACCESS_DENIED) return temporary_result::folder_refuses;
+    if (error != ERROR_FILE_EXISTS) return temporary_result::failed;
   }
-  return nullptr;
+  return temporary_result::failed;
 }
 
 std::FILE* create_unnamed_temporary(std::string& folder) {
@@ -237,12 +276,12 @@ std::FILE* create_unnamed_temporary(std::string& folder) {
   return stream_on(handle, _O_RDWR, "w+b");
 }
 
-bool replace_file(const std::string& temp_path, const std::string& final_path) {
+bool replace_with_temporary() {
   // A file that another process holds open (a virus scanner, a concurrent
   // run comparing with it) can't be replaced until it lets go: retry a while.
   bool replaced = false;
   for (int attempt = 0; attempt < 100 && !replaced; ++attempt) {
-    replaced = MoveFileExW(wide(temp_path).c_str(), wide(final_path).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    replaced = MoveFileExW(guarded_path.c_str(), final_wide_path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
     const DWORD error = GetLastError();
     if (replaced || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) break;
     Sleep(50);
@@ -251,10 +290,9 @@ bool replace_file(const std::string& temp_path, const std::string& final_path) {
   return replaced;
 }
 
-bool remove_file(const std::string& path) {
-  const bool removed = DeleteFileW(wide(path).c_str()) != 0;
+void remove_temporary() {
+  (void)DeleteFileW(guarded_path.c_str());
   end_guard();
-  return removed;
 }
 
 std::FILE* share_standard_output() {

@@ -86,36 +86,59 @@ std::int64_t size_by_seeking(std::FILE* stream);
 /// only a placeholder, so it must be read to the end to be measured.
 bool is_pseudo_file(std::FILE* stream);
 
-/// `path` with every symbolic link along the way to its final file resolved,
-/// as far as they resolve; `path` itself when it is no link.
-std::string follow_links(const std::string& path);
+/// Sets `final_path` to `path` with every symbolic link along the way to its
+/// final file resolved, as far as they resolve; `path` itself when it is no
+/// link. False for a loop, or a chain longer than the system follows.
+bool follow_links(const std::string& path, std::string& final_path);
+
+/// True when the last component of `path` is short enough for its folder's
+/// file system (or the folder can't be asked).
+bool name_fits(const std::string& path);
 
 /// Opens `path` for writing without truncating it, creating it if missing.
 /// Describes the opened file in `opened`. Null if it can't be opened.
 std::FILE* open_in_place(const std::string& path, file_status& opened);
 
-/// True when the existing file `path` could be opened for writing.
+/// True when the process may write the existing file `path`, decided
+/// without opening it (a running program may be replaced, not written).
 bool writable(const std::string& path);
 
 /// Empties the file open on `stream`, which is at its start.
 bool truncate_to_empty(std::FILE* stream);
 
-/// Creates a new file in the folder of `final_path`, named after it, and
-/// opens it for writing; it gets the permissions (and where allowed the
-/// owner) of `final_path` if that exists, else those of a new file. The name
-/// goes into `temp_path` and is guarded: a terminating signal removes it.
-std::FILE* create_temporary_beside(const std::string& final_path, std::string& temp_path);
+/// From now until `end_guard`, a terminating signal empties the file open on
+/// `stream`, as a failure would: for a file written in place.
+void guard_in_place(std::FILE* stream);
+
+/// Ends the guard on the temporary or in-place file, before it is closed.
+void end_guard();
+
+enum class temporary_result {
+  created,
+  folder_refuses,  // the folder allows this process no new file
+  failed,          // anything else: no descriptor, no space, a name too long, ...
+};
+
+/// Creates a new file in the folder of `final_path`, named after it (the part
+/// taken from the name is shortened to fit), and opens it for writing into
+/// `stream`; its path goes into `temp_path`, and it is guarded: a terminating
+/// signal removes it. If `final_path` exists, the new file gets its permission
+/// bits, owner, group and access-control list as far as the file system
+/// allows; a new file gets what any new file in that folder gets. On failure
+/// nothing is left behind. One such file exists at a time.
+temporary_result create_temporary_beside(const std::string& final_path, std::string& temp_path,
+                                         file_handle& stream);
 
 /// Creates a nameless temporary file for reading and writing in the
 /// temporary folder, which it names in `folder` whether or not it succeeded.
 std::FILE* create_unnamed_temporary(std::string& folder);
 
-/// Renames `temp_path` over `final_path` in one step. The guard on
-/// `temp_path` ends either way.
-bool replace_file(const std::string& temp_path, const std::string& final_path);
+/// Renames the temporary file over the `final_path` it was made for, in one
+/// step. Its guard ends either way.
+bool replace_with_temporary();
 
-/// Removes the file `path` names, and ends any guard on it.
-bool remove_file(const std::string& path);
+/// Removes the temporary file, and ends its guard.
+void remove_temporary();
 
 /// A stream that writes through standard output itself, at its position.
 std::FILE* share_standard_output();

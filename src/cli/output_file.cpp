@@ -5,7 +5,8 @@ namespace arraysrc::cli {
 output_file plan_output(const std::string& path) {
   output_file output;
   output.path = path;
-  output.final_path = follow_links(path);
+  // A loop of links leaves no final file to write: an empty `final_path`.
+  if (!follow_links(path, output.final_path)) output.final_path.clear();
   output.existing = status_of(path);
   const file_kind kind = output.existing.kind;
   if (same_file(output.existing, status_of_standard_output())) {
@@ -34,6 +35,8 @@ bool open_in_place(output_file& output, const file_status& input) {
   if (opened.kind == file_kind::regular) {
     if (!truncate_to_empty(output.stream.get())) return false;
     output.emptied_regular = true;
+    // Killed part-way, it is left empty as after any failure, not half written.
+    guard_in_place(output.stream.get());
   }
   return true;
 }
@@ -52,8 +55,11 @@ bool open_output(output_file& output, const file_status& input) {
     case output_mode::replace:
       break;
   }
-  // No file name to give the new file: an empty path, or a folder's.
+  // No file name to give the new file: an empty path, a folder's, or links
+  // that go round in a loop.
   if (output.final_path.empty() || output.final_path.back() == '/') return false;
+  // A name the file system can't hold would only fail at the very end.
+  if (!name_fits(output.final_path)) return false;
   // `existing` is what the links lead to, the file that will be replaced.
   // Replacing a file one may not write would be a surprise, whatever the folder allows.
   if (output.existing.kind != file_kind::missing && !writable(output.final_path)) return false;
@@ -61,14 +67,24 @@ bool open_output(output_file& output, const file_status& input) {
   if (output.existing.kind == file_kind::regular) {
     output.previous = file_handle(open_for_reading(output.final_path));
   }
-  output.stream = file_handle(create_temporary_beside(output.final_path, output.temp_path));
-  if (output.stream) return true;
-  // A folder that allows no new file, holding a file that may be written.
+  switch (create_temporary_beside(output.final_path, output.temp_path, output.stream)) {
+    case temporary_result::created:
+      return true;
+    case temporary_result::failed:
+      output.previous = file_handle();
+      return false;
+    case temporary_result::folder_refuses:
+      break;
+  }
+  // A folder that allows no new file, holding a file that may be written:
+  // the one case where writing in place is better than no output at all.
   output.mode = output_mode::in_place;
   return open_in_place(output, input);
 }
 
 bool commit_output(output_file& output, bool unchanged) {
+  // Complete now: a signal from here on must not empty a file written in place.
+  if (output.mode == output_mode::in_place) end_guard();
   const bool closed = output.stream.close();
   // Closed before the rename, which some systems refuse over an open file.
   if (output.previous) (void)output.previous.close();
@@ -77,7 +93,10 @@ bool commit_output(output_file& output, bool unchanged) {
     discard_output(output);
     return true;
   }
-  if (closed && replace_file(output.temp_path, output.final_path)) return true;
+  if (closed && replace_with_temporary()) {
+    output.temp_path.clear();
+    return true;
+  }
   discard_output(output);
   return false;
 }
@@ -87,9 +106,10 @@ void discard_output(output_file& output) {
     // Its folder allows no removal; an empty file at least fails loudly.
     (void)truncate_to_empty(output.stream.get());
   }
+  if (output.mode == output_mode::in_place) end_guard();
   if (output.stream) (void)output.stream.close();
   if (output.mode == output_mode::replace && !output.temp_path.empty()) {
-    (void)remove_file(output.temp_path);
+    remove_temporary();
     output.temp_path.clear();
   }
 }
