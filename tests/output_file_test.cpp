@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -326,6 +327,84 @@ TEST_F(OutputFile, PermissionsOfTheFileAndItsFolderAreRespected) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(path("open.h")), expected_array("n", bytes{'a', 'b', 'c'}));
   fs::permissions(dir, fs::perms(0755));
+}
+
+// Each script runs in a folder holding `in` (1000 bytes) and `want.h` (its
+// array), with the tool as $0, and prints what became of the files; 77 skips.
+TEST_F(OutputFile, TheFaultPathsLeaveOutFileAsItWasOrCompletelyReplaced) {
+  SKIP_ON_WINDOWS("POSIX shell, limits, mounts and permissions");
+  const bytes input = testing::random_bytes(1000, 31);
+  write_file(path("in"), testing::as_text(input));
+  write_file(path("want.h"), expected_array("n", input));
+  const std::string name250(250, 'a');
+  const std::string name256(256, 'b');
+  const std::string tool = testing::tool_path();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // Out of descriptors: no temporary file, so no output, and no write in place.
+      {"echo old >out.h && ln out.h other.h && (ulimit -n 5; exec \"$0\" in out.h n) >/dev/null 2>&1;"
+       " echo $?; head -c 9 out.h; head -c 9 other.h; ls",
+       "3\nold\nold\nin\nother.h\nout.h\nwant.h\n"},
+      // No free inode.
+      {"[ \"$(id -u)\" = 0 ] && mkdir small && mount -t tmpfs -o size=1m,nr_inodes=2 tmpfs small || exit 77;"
+       " echo old >small/out.h; \"$0\" in small/out.h n >/dev/null 2>&1; echo $?; head -c 9 small/out.h; ls small; umount small",
+       "3\nold\nout.h\n"},
+      // The longest names: one that fits is replaced in one step, one that doesn't is refused up front.
+      {"echo old >" + name250 + " && \"$0\" in " + name250 + " n >/dev/null; echo $?; cmp -s want.h " + name250 +
+       " && echo replaced; ls | wc -l",
+       "0\nreplaced\n3\n"},
+      {"\"$0\" in " + name256 + " n 2>/dev/null; echo $?; ls | wc -l", "input file: in, 1000 bytes\n3\n2\n"},
+      // An extended ACL, and the group the file had in a setgid folder.
+      {"echo old >out.h && setfacl -m u:nobody:rw,g::r out.h 2>/dev/null || exit 77;"
+       " getfacl out.h >before && \"$0\" in out.h n >/dev/null; echo $?; getfacl out.h | cmp -s before - && echo kept",
+       "0\nkept\n"},
+      {"[ \"$(id -u)\" = 0 ] || exit 77; mkdir sg && chgrp 65534 sg && chmod g+s sg && echo old >sg/out.h &&"
+       " chgrp 0 sg/out.h && \"$0\" in sg/out.h n >/dev/null; echo $?; stat -c %g sg/out.h",
+       "0\n0\n"},
+      // A loop of links, and a chain longer than the system follows.
+      {"ln -s b a && ln -s a b && \"$0\" in a n >/dev/null 2>&1; echo $?; readlink a b",
+       "3\nb\na\n"},
+      {"echo old >l0 && i=0 && while [ $i -lt 41 ]; do ln -s l$i l$((i + 1)); i=$((i + 1)); done;"
+       " \"$0\" in l41 n >/dev/null 2>&1; echo $?; head -c 9 l0; readlink l41",
+       "3\nold\nl40\n"},
+      // A running program is replaced as a linker replaces it.
+      {"cp /bin/sleep prog && ./prog 5 & sleep 0.3; \"$0\" in prog n >/dev/null; echo $?; cmp -s want.h prog && echo replaced;"
+       " kill %1",
+       "0\nreplaced\n"},
+      // A reader that has gone stops the run before OutFile is touched.
+      {"echo old >out.h && { sleep 0.3; \"$0\" in out.h n; echo $? >status; } | true; cat status; head -c 9 out.h; ls | wc -l",
+       "141\nold\n4\n"},
+      // Merged into one pipe, the lines keep the order in which they happened.
+      {"\"$0\" in no/such/out.h n 2>&1 | cat", "input file: in, 1000 bytes\n" + tool + ": can't open output file: no/such/out.h\n"},
+  };
+  int skipped = 0;
+  for (const auto& [script, expected] : cases) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().filename() != "in" && entry.path().filename() != "want.h") fs::remove_all(entry.path());
+    }
+    const outcome r = run_shell("cd \"$1\" || exit 1; " + script, {testing::utf8(dir)});
+    if (r.status == 77) {
+      ++skipped;
+      continue;
+    }
+    EXPECT_EQ(r.out, expected) << script << "\n" << r.err;
+  }
+  if (skipped > 0) std::cout << skipped << " case(s) skipped: not root, or no ACLs here\n";
+}
+
+TEST_F(OutputFile, ASignalDuringAnInPlaceWriteEmptiesTheFile) {
+  SKIP_ON_WINDOWS("POSIX signals and permissions");
+  write_file(path("in"), "");
+  fs::resize_file(path("in"), 512ll << 20);
+  write_file(path("open.h"), "old\n");
+  fs::permissions(path("open.h"), fs::perms(0666));
+  fs::permissions(dir, fs::perms(0555));
+  // The folder refuses a new file, so the output goes into open.h itself.
+  const outcome r = run_shell(
+      as_ordinary_user("\"$0\" \"$1\" \"$2\" n >/dev/null & while [ \"$(wc -c <\"$2\")\" -le 4 ]; do sleep 0.01; done;"
+                       " kill -TERM $!; wait $!; echo $?; wc -c <\"$2\""),
+      {path("in"), path("open.h")});
+  fs::permissions(dir, fs::perms(0755));
+  EXPECT_EQ(r.out, "143\n0\n") << r.err;
 }
 
 }  // namespace

@@ -31,10 +31,12 @@ started_run start(const std::vector<std::string>& argv, const run_options& optio
   std::vector<std::string> env = options.env;
   const pid_t child = fork();
   if (child == 0) {
-    const int out = open(run.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(run.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = open(run.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = open(run.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     dup2(out, 1);
     dup2(err, 2);
+    // Only the standard descriptors reach the tool, as from a shell.
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
     // The test runner's own dispositions must not leak into the tool.
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) signal(signal_number, SIG_DFL);
     sigset_t none;
