@@ -384,6 +384,8 @@ void remove_temporary() {
   (void)close(std::exchange(temporary_folder, -1));
 }
 
+bool remove_if_present(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
+
 std::FILE* share_standard_output() {
   // A duplicate shares the file position and the append flag of standard
   // output, so the array lands where the caller's redirection points.

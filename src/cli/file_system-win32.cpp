@@ -295,6 +295,10 @@ void remove_temporary() {
   end_guard();
 }
 
+bool remove_if_present(const std::string& path) {
+  return DeleteFileW(wide(path).c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
 std::FILE* share_standard_output() {
   const int fd = _dup(_fileno(stdout));
   if (fd < 0) return nullptr;

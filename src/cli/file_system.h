@@ -140,6 +140,9 @@ bool replace_with_temporary();
 /// Removes the temporary file, and ends its guard.
 void remove_temporary();
 
+/// Removes the file `path` names, if there is one; false if one is left.
+bool remove_if_present(const std::string& path);
+
 /// A stream that writes through standard output itself, at its position.
 std::FILE* share_standard_output();
 

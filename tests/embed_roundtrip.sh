@@ -1,0 +1,114 @@
+#!/bin/bash
+# The headers arraysrc-embed writes, compiled by every compiler here in every
+# language mode into a program that writes the array back out, which must
+# equal the input; sizeof and _SIZE are checked, and two translation units
+# share one copy in the object mode. In the automatic mode, compilers with
+# #embed must not need the tool's text, and the others must not need the copy.
+# Usage: tests/embed_roundtrip.sh ARRAYSRC_EMBED
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+embed=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+. "$repo/tests/script_support.sh"
+export WINEDEBUG=-all
+
+# compiler : C standards : C++ compiler : C++ standards : runner
+table=(
+  "gcc:c89 c99 c11 c17 c2x:g++:c++98 c++11 c++17 c++20 c++23:"
+  "clang:c89 c99 c11 c17 c2x:clang++:c++98 c++11 c++17 c++20 c++2b:"
+)
+command -v clang-19 >/dev/null &&
+  table+=("clang-19:c89 c99 c11 c17 c23:clang++-19:c++98 c++11 c++14 c++17 c++20 c++23:")
+command -v x86_64-w64-mingw32-gcc-posix >/dev/null && command -v wine >/dev/null &&
+  table+=("x86_64-w64-mingw32-gcc-posix:c17:x86_64-w64-mingw32-g++-posix:c++17:wine")
+command -v tcc >/dev/null && table+=("tcc:c99:::")
+
+cat >"$work/main.c" <<'C'
+#include <stdio.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+#include "data.h"
+const unsigned char* other_copy(void);
+int main(void) {
+  size_t expected = data_SIZE > 0 ? data_SIZE : 1;
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  if (sizeof data != expected) return 2;
+#ifdef SHARED_COPY
+  if (other_copy() != data) return 3;
+#else
+  if (other_copy() == 0) return 3;
+#endif
+  return fwrite(data, 1, data_SIZE, stdout) == (size_t)data_SIZE ? 0 : 1;
+}
+C
+printf '#include "data.h"\nconst unsigned char* other_copy(void) { return data; }\n' >"$work/other.c"
+cp "$work/main.c" "$work/main.cpp"
+cp "$work/other.c" "$work/other.cpp"
+
+: >"$work/empty.bin"
+printf 'x' >"$work/one.bin"
+printf '\000\001\002\003\004\005\006\007\010\011\012\013\014' >"$work/thirteen.bin"
+awk 'BEGIN { for (i = 0; i < 256; i++) printf "%c", i }' LC_ALL=C >"$work/distinct.bin"
+head -c 1048576 /dev/urandom >"$work/large.bin"
+[ "$(stat -c %s "$work/distinct.bin")" = 256 ] || fail "awk did not write 256 bytes"
+
+has_embed() {  # cc std lang
+  local x=c; [ "$3" = cpp ] && x=c++
+  printf '#if !defined(__has_embed)\n#error\n#endif\n' | "$1" -std="$2" -E -x $x - >/dev/null 2>&1
+}
+
+round_trip() {  # cc std lang mode input runner
+  local cc=$1 std=$2 lang=$3 mode=$4 input=$5 runner=$6 dir="$work/$1-$2-$4"
+  rm -rf "$dir" && cp -r "$work/gen" "$dir"
+  local sources=("$work/main.$lang" "$work/other.$lang") defines=()
+  if [ "$mode" = object ]; then
+    [ "$lang" = c ] || cp "$dir/data.h.arraysrc-data.c" "$dir/data.h.arraysrc-data.$lang"
+    sources+=("$dir/data.h.arraysrc-data.$lang")
+    [ "$cc" = tcc ] || defines+=(-DSHARED_COPY)
+    # .incbin names the copy where it was generated.
+    rm -rf "$work/gen-moved" && mv "$work/gen" "$work/gen-moved" && ln -s "$dir" "$work/gen"
+  elif [ "$mode" = auto ]; then
+    # Each compiler reads only the file it should.
+    if has_embed "$cc" "$std" "$lang"; then
+      rm "$dir/data.h.arraysrc-array.inc"
+    else
+      rm "$dir/data.h.arraysrc-bytes.inc"
+    fi
+  fi
+  local flags=(-std="$std" -Wall -Wextra -Werror -pedantic-errors)
+  [ "$cc" = tcc ] && flags=(-std="$std" -Wall -Werror)
+  "$cc" "${flags[@]}" "${defines[@]}" -I"$dir" "${sources[@]}" -o "$dir/prog" 2>"$work/log" ||
+    { cat "$work/log"; fail "$cc -std=$std $mode $input: no build"; }
+  if [ "$mode" = object ]; then rm "$work/gen" && mv "$work/gen-moved" "$work/gen"; fi
+  case "$cc" in *mingw*) set -- "$dir/prog.exe" ;; *) set -- "$dir/prog" ;; esac
+  ${runner:+$runner} "$1" >"$dir/back.bin" || fail "$cc -std=$std $mode $input: exit $?"
+  cmp -s "$work/$input.bin" "$dir/back.bin" || fail "$cc -std=$std $mode $input: round trip differs"
+  rm -rf "$dir"
+}
+
+runs=0
+for input in empty one thirteen distinct large; do
+  for mode in auto array object; do
+    rm -rf "$work/gen" && mkdir "$work/gen"
+    if [ "$mode" = object ]; then
+      "$embed" object "$work/$input.bin" "$work/gen/data.h" data arraysrc_test_data \
+        "$work/gen/data.h.arraysrc-data.c" || fail "arraysrc-embed $mode $input"
+    else
+      "$embed" "$mode" "$work/$input.bin" "$work/gen/data.h" data || fail "arraysrc-embed $mode $input"
+    fi
+    for row in "${table[@]}"; do
+      IFS=: read -r cc c_stds cxx cxx_stds runner <<<"$row"
+      # The large input once per compiler and language, in its newest mode.
+      if [ "$input" = large ]; then c_stds=${c_stds##* }; cxx_stds=${cxx_stds##* }; fi
+      for std in $c_stds; do round_trip "$cc" "$std" c "$mode" "$input" "$runner"; runs=$((runs + 1)); done
+      [ -n "$cxx" ] || continue
+      for std in $cxx_stds; do round_trip "$cxx" "$std" cpp "$mode" "$input" "$runner"; runs=$((runs + 1)); done
+    done
+  done
+done
+echo "arraysrc-embed round trips: $runs builds equal their input (${#table[@]} compilers)"
