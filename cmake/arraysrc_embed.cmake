@@ -1,10 +1,18 @@
 # arraysrc_embed(<target> <input-file> <name> [HEADER <header-path>]
-#                [PRIVATE|PUBLIC|INTERFACE] [OUTPUT_VARIABLE <var>])
+#                [MODE AUTO|ARRAY|OBJECT] [PRIVATE|PUBLIC|INTERFACE]
+#                [OUTPUT_VARIABLE <var>])
 #
 # Adds a build rule that converts <input-file> into a header declaring its
-# bytes as `static const unsigned char <name>[]` with `<name>_SIZE`, and lets
-# <target> include it as "<name>.h", or as "<header-path>" (which may contain
-# folders). Headers go into a folder of their own per target, which is put on
+# bytes as `<name>[]` with `<name>_SIZE`, and lets <target> include it as
+# "<name>.h", or as "<header-path>" (which may contain folders). MODE:
+#   AUTO (default): `static const unsigned char <name>[]` through #embed where
+#     the compiler has it (clang 19 and later, GCC 15), else through the
+#     tool's array text beside the header; -DARRAYSRC_NO_EMBED forces the
+#     latter.
+#   ARRAY: the header is the tool's array text alone.
+#   OBJECT: `extern const unsigned char <name>[<name>_SIZE]` (at least 1),
+#     defined once in a data source added to <target>: assembled with
+#     .incbin under GCC and Clang, else compiled from the array text. Headers go into a folder of their own per target, which is put on
 # <target>'s include path with the given scope (PRIVATE by default, INTERFACE
 # for INTERFACE libraries); PUBLIC and INTERFACE reach the target's users in
 # the build tree only, so an exported target carries no build path.
@@ -25,7 +33,7 @@ set(ARRAYSRC_EXECUTABLE "" CACHE FILEPATH
   "A host arraysrc for arraysrc_embed to run in place of the built or imported one (cross builds)")
 
 function(arraysrc_embed target input name)
-  cmake_parse_arguments(PARSE_ARGV 3 arg "PRIVATE;PUBLIC;INTERFACE" "HEADER;OUTPUT_VARIABLE" "")
+  cmake_parse_arguments(PARSE_ARGV 3 arg "PRIVATE;PUBLIC;INTERFACE" "HEADER;OUTPUT_VARIABLE;MODE" "")
   if(DEFINED arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "arraysrc_embed: unexpected arguments for '${name}': ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -76,6 +84,18 @@ function(arraysrc_embed target input name)
     endif()
   endif()
 
+  if(header MATCHES "[\"\\]")
+    message(FATAL_ERROR "arraysrc_embed: HEADER '${header}' may not contain quotes or backslashes")
+  endif()
+
+  set(mode AUTO)
+  if(DEFINED arg_MODE)
+    string(TOUPPER "${arg_MODE}" mode)
+    if(NOT mode MATCHES "^(AUTO|ARRAY|OBJECT)$")
+      message(FATAL_ERROR "arraysrc_embed: MODE '${arg_MODE}' for '${name}' is none of AUTO, ARRAY and OBJECT")
+    endif()
+  endif()
+
   set(scope PRIVATE)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
@@ -114,21 +134,33 @@ function(arraysrc_embed target input name)
     endif()
   endif()
 
-  # The tool: a host copy given for cross builds, else the built or imported one.
+  if(mode STREQUAL "OBJECT" AND type STREQUAL "INTERFACE_LIBRARY")
+    message(FATAL_ERROR "arraysrc_embed: MODE OBJECT adds a source to '${target}', which an "
+                        "INTERFACE library can't hold")
+  endif()
+
+  # The program that writes the files: beside a host arraysrc given for cross
+  # builds, else the built or imported one.
   if(ARRAYSRC_EXECUTABLE)
-    set(tool "${ARRAYSRC_EXECUTABLE}")
-    set(tool_file "${ARRAYSRC_EXECUTABLE}")
-  elseif(TARGET arraysrc::arraysrc)
-    get_target_property(imported arraysrc::arraysrc IMPORTED)
+    cmake_path(GET ARRAYSRC_EXECUTABLE PARENT_PATH host_dir)
+    cmake_path(GET ARRAYSRC_EXECUTABLE EXTENSION LAST_ONLY host_suffix)
+    set(tool "${host_dir}/arraysrc-embed${host_suffix}")
+    if(NOT EXISTS "${tool}")
+      message(FATAL_ERROR "arraysrc_embed: ARRAYSRC_EXECUTABLE is '${ARRAYSRC_EXECUTABLE}', but "
+                          "'${tool}' is not beside it; install a host arraysrc 1.1 or later")
+    endif()
+    set(tool_file "${tool}")
+  elseif(TARGET arraysrc::arraysrc-embed)
+    get_target_property(imported arraysrc::arraysrc-embed IMPORTED)
     if(CMAKE_CROSSCOMPILING AND NOT imported AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
       message(FATAL_ERROR "arraysrc_embed: cross-compiling, the arraysrc built here runs on the "
                           "target, not on this machine. Set ARRAYSRC_EXECUTABLE to a host "
                           "arraysrc, or install a host copy and use find_package(arraysrc).")
     endif()
-    set(tool arraysrc::arraysrc)
-    set(tool_file "$<TARGET_FILE:arraysrc::arraysrc>")
+    set(tool arraysrc::arraysrc-embed)
+    set(tool_file "$<TARGET_FILE:arraysrc::arraysrc-embed>")
   else()
-    message(FATAL_ERROR "arraysrc_embed: the arraysrc::arraysrc executable is not defined; "
+    message(FATAL_ERROR "arraysrc_embed: the arraysrc::arraysrc-embed executable is not defined; "
                         "use find_package(arraysrc) or add_subdirectory() on arraysrc first, "
                         "or set ARRAYSRC_EXECUTABLE")
   endif()
@@ -151,21 +183,79 @@ function(arraysrc_embed target input name)
   cmake_path(RELATIVE_PATH header_path BASE_DIRECTORY "${CMAKE_BINARY_DIR}"
              OUTPUT_VARIABLE header_shown)
 
-  add_custom_command(
-    OUTPUT "${header_path}"
+  # The files beside the header, named after it.
+  set(outputs "${header_path}")
+  set(arguments)
+  if(NOT mode STREQUAL "ARRAY")
+    list(APPEND outputs "${header_path}.arraysrc-bytes.inc" "${header_path}.arraysrc-array.inc")
+  endif()
+  if(mode STREQUAL "OBJECT")
+    # One assembler name per target and array, the same on every object format.
+    string(MD5 unique "${target_binary_dir}/${target}")
+    string(SUBSTRING "${unique}" 0 12 unique)
+    set(symbol "arraysrc_${unique}_${name}")
+    # A language the project has, so C-only and C++-only projects both build it.
+    get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+    if("C" IN_LIST languages)
+      set(language C)
+      set(data_source "${header_path}.arraysrc-data.c")
+    elseif("CXX" IN_LIST languages)
+      set(language CXX)
+      set(data_source "${header_path}.arraysrc-data.cpp")
+    else()
+      message(FATAL_ERROR "arraysrc_embed: MODE OBJECT needs the C or CXX language enabled")
+    endif()
+    list(APPEND outputs "${data_source}")
+    set(arguments "${symbol}" "${data_source}")
+  endif()
+  string(TOLOWER "${mode}" mode_argument)
+  set(command
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${header_dir}"
-    COMMAND ${tool} "${input_path}" "${header_path}" "${name}"
-    # The tool's file as a dependency: a rebuilt or reinstalled tool re-runs it.
-    DEPENDS "${input_path}" "${tool_file}"
-    COMMENT "Embedding ${input} as ${header_shown}"
-    VERBATIM)
+    COMMAND ${tool} ${mode_argument} "${input_path}" "${header_path}" "${name}" ${arguments})
+  if(CMAKE_GENERATOR MATCHES "Makefiles|WMake")
+    # Make has no restat: a header left untouched would stay older than a
+    # touched input, and the rule would run on every build. A stamp records
+    # that it ran; the files are its byproducts.
+    set(stamp "${generated_dir}/../${count}.stamp")
+    add_custom_command(
+      OUTPUT "${stamp}"
+      BYPRODUCTS ${outputs}
+      ${command}
+      COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
+      # The tool's file as a dependency: a rebuilt or reinstalled tool re-runs it.
+      DEPENDS "${input_path}" "${tool_file}"
+      COMMENT "Embedding ${input} as ${header_shown}"
+      VERBATIM)
+    set(rule_output "${stamp}")
+  else()
+    add_custom_command(
+      OUTPUT ${outputs}
+      ${command}
+      DEPENDS "${input_path}" "${tool_file}"
+      COMMENT "Embedding ${input} as ${header_shown}"
+      VERBATIM)
+    set(rule_output "${header_path}")
+  endif()
   # The rule belongs to a target of the calling folder, so it works from any
   # folder, and <target> waits for it before it compiles.
   set(generator "${target}_arraysrc_${count}")
-  add_custom_target(${generator} DEPENDS "${header_path}")
+  add_custom_target(${generator} DEPENDS "${rule_output}")
   set_property(TARGET ${generator} PROPERTY FOLDER "arraysrc")
   add_dependencies(${target} ${generator})
   target_include_directories(${target} ${scope} "$<BUILD_INTERFACE:${generated_dir}>")
+  if(mode STREQUAL "OBJECT")
+    target_sources(${target} PRIVATE "${data_source}")
+    # Depfiles and caches never see .incbin's file: the copy is named here.
+    set_source_files_properties("${data_source}" TARGET_DIRECTORY ${target} PROPERTIES
+      GENERATED TRUE
+      LANGUAGE ${language}
+      OBJECT_DEPENDS "${header_path}.arraysrc-bytes.inc")
+    # GCC's link-time optimisation drops a top-level asm definition that sits
+    # in a static library.
+    if(CMAKE_${language}_COMPILER_ID STREQUAL "GNU")
+      set_property(SOURCE "${data_source}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -fno-lto)
+    endif()
+  endif()
   if(arg_OUTPUT_VARIABLE)
     set(${arg_OUTPUT_VARIABLE} "${header_path}" PARENT_SCOPE)
   endif()

@@ -5,23 +5,28 @@ include(CMakePackageConfigHelpers)
 
 set(ARRAYSRC_PACKAGE_DIR lib/cmake/arraysrc)
 
-install(TARGETS arraysrc EXPORT arraysrc-targets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Side by side, so that a host installation's arraysrc-embed is found beside
+# the arraysrc that ARRAYSRC_EXECUTABLE names.
+install(TARGETS arraysrc arraysrc-embed EXPORT arraysrc-targets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(EXPORT arraysrc-targets NAMESPACE arraysrc:: DESTINATION ${ARRAYSRC_PACKAGE_DIR})
 # The man page and the changelog compressed as Debian wants them, with no
 # time stamp in the gzip header (-n), so the package stays reproducible.
 find_program(ARRAYSRC_GZIP gzip)
 if(ARRAYSRC_GZIP)
-  foreach(pair "docs/arraysrc.1;arraysrc.1.gz" "cmake/debian/changelog;changelog.gz")
+  foreach(pair "docs/arraysrc.1;arraysrc.1.gz" "docs/arraysrc-embed.1;arraysrc-embed.1.gz"
+               "cmake/debian/changelog;changelog.gz")
     list(GET pair 0 source)
     list(GET pair 1 compressed)
     execute_process(COMMAND ${ARRAYSRC_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/${source}
                     OUTPUT_FILE ${PROJECT_BINARY_DIR}/${compressed} COMMAND_ERROR_IS_FATAL ANY)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${source})
   endforeach()
-  install(FILES ${PROJECT_BINARY_DIR}/arraysrc.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/arraysrc.1.gz ${PROJECT_BINARY_DIR}/arraysrc-embed.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 else()
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/arraysrc.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/arraysrc.1 ${PROJECT_SOURCE_DIR}/docs/arraysrc-embed.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -41,7 +46,7 @@ install(FILES
 
 set(CPACK_PACKAGE_NAME arraysrc)
 set(CPACK_PACKAGE_VENDOR "arraysrc developers")
-set(CPACK_PACKAGE_CONTACT "arraysrc maintainers <maintainers@users.noreply.c-seed-d2bdddd1.example>")
+set(CPACK_PACKAGE_CONTACT "arraysrc maintainers <arraysrc@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn any file into a C array source for embedding")
 set(CPACK_PACKAGE_DESCRIPTION
   "arraysrc converts the bytes of any file into C source text that declares

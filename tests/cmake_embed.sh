@@ -28,10 +28,11 @@ int main(void) {
 }
 C
 }
-expect_output() {  # program file: the program prints the file's size and byte sum
+sum_of() { od -An -v -tu1 "$1" | awk -v n="$(stat -c %s "$1")" '{ for (i = 1; i <= NF; i++) s += $i } END { printf "%d %d", n, s }'; }
+expect_output() {  # program file [argument]: the program prints the file's size and byte sum
   local want
-  want=$(od -An -v -tu1 "$2" | awk -v n="$(stat -c %s "$2")" '{ for (i = 1; i <= NF; i++) s += $i } END { printf "%d %d", n, s }')
-  [ "$("$1")" = "$want" ] || fail "$1 printed $("$1"), expected $want"
+  want=$(sum_of "$2")
+  [ "$("$1" ${3:+"$3"})" = "$want" ] || fail "$1 $3 printed $("$1" ${3:+"$3"}), expected $want"
 }
 
 step "an unchanged input recompiles nothing; a changed one does (Ninja and Makefiles)"
@@ -53,6 +54,9 @@ CMAKE
   touch "$p/data.bin"
   quiet cmake --build "$p/b"
   [ "$(mtimes "$p/b")" = "$before" ] || fail "$generator: a touched input recompiled"
+  grep -q "input file:" "$work/log" && fail "$generator: the build log holds progress lines"
+  quiet cmake --build "$p/b"
+  grep -q "Embedding" "$work/log" && fail "$generator: the rule ran again after one touch"
   printf 'other content!\n' >"$p/data.bin"
   quiet cmake --build "$p/b"
   [ "$(mtimes "$p/b")" != "$before" ] || fail "$generator: a changed input did not recompile"
@@ -132,6 +136,90 @@ for generator in Ninja "Unix Makefiles"; do
   printf 'from the assets folder\n' >"$p/assets/data.bin"
 done
 
+step "every MODE round-trips; OBJECT shares one copy, also for one name in two targets and under LTO"
+p="$work/modes"
+new_project "$p"
+head -c 100000 /dev/urandom >"$p/data.bin"
+head -c 777 /dev/urandom >"$p/lib.bin"
+cat >"$p/other.c" <<'C'
+#include "data.h"
+const unsigned char* other_copy(void) { return data; }
+C
+cat >"$p/shared.c" <<'C'
+#include <stdio.h>
+#include "data.h"
+const unsigned char* other_copy(void);
+const unsigned char* lib_data(unsigned long* size);
+int main(int argc, char** argv) {
+  unsigned long size, i, sum = 0;
+  const unsigned char* bytes = argc > 1 ? lib_data(&size) : data;
+  if (argc == 1) size = data_SIZE;
+  if (other_copy() != data || sizeof data != data_SIZE) return 3;
+  for (i = 0; i < size; ++i) sum += bytes[i];
+  printf("%lu %lu\n", size, sum);
+  return 0;
+}
+C
+cat >"$p/lib.c" <<'C'
+#include "data.h"
+const unsigned char* lib_data(unsigned long* size) { *size = data_SIZE; return data; }
+C
+cat >"$p/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(modes C)
+find_package(arraysrc CONFIG REQUIRED)
+foreach(mode AUTO ARRAY OBJECT)
+  add_executable(app_${mode} main.c)
+  arraysrc_embed(app_${mode} data.bin data MODE ${mode})
+endforeach()
+# One name in a static library (built with LTO) and in the program using it.
+add_library(lib STATIC lib.c)
+set_property(TARGET lib PROPERTY INTERPROCEDURAL_OPTIMIZATION ON)
+arraysrc_embed(lib lib.bin data MODE OBJECT)
+add_executable(shared shared.c other.c)
+arraysrc_embed(shared data.bin data MODE object)
+target_link_libraries(shared PRIVATE lib)
+CMAKE
+for generator in Ninja "Unix Makefiles"; do
+  b="$p/b-${generator// /}"
+  quiet cmake -S "$p" -B "$b" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix"
+  quiet cmake --build "$b" -j 2
+  for mode in AUTO ARRAY OBJECT; do expect_output "$b/app_$mode" "$p/data.bin"; done
+  expect_output "$b/shared" "$p/data.bin"
+  expect_output "$b/shared" "$p/lib.bin" lib
+  cmp -s "$b/app_ARRAY_arraysrc/include/data.h" <("$prefix/bin/arraysrc" "$p/data.bin" /dev/stdout data) ||
+    fail "$generator: MODE ARRAY is not the tool's text"
+  head -c 100 /dev/urandom >>"$p/data.bin"
+  quiet cmake --build "$b"
+  for mode in AUTO ARRAY OBJECT; do expect_output "$b/app_$mode" "$p/data.bin"; done
+  quiet cmake --build "$b"
+  grep -q "Embedding\|Building" "$work/log" && fail "$generator: an unchanged input rebuilt something"
+done
+
+if command -v clang-19 >/dev/null; then
+  step "clang 19 compiles the AUTO header through #embed, and C++-only projects take OBJECT"
+  p="$work/clang19"
+  new_project "$p"
+  cp "$p/main.c" "$p/main.cpp"
+  head -c 50000 /dev/urandom >"$p/data.bin"
+  cat >"$p/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(clang19 CXX)
+find_package(arraysrc CONFIG REQUIRED)
+add_executable(app main.cpp)
+arraysrc_embed(app data.bin data)
+target_compile_options(app PRIVATE -Wall -Wextra -Werror -pedantic-errors)
+add_executable(object main.cpp)
+arraysrc_embed(object data.bin data MODE OBJECT)
+CMAKE
+  quiet cmake -S "$p" -B "$p/b" -G Ninja -DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_PREFIX_PATH="$prefix"
+  quiet cmake --build "$p/b"
+  expect_output "$p/b/app" "$p/data.bin"
+  expect_output "$p/b/object" "$p/data.bin"
+  ninja -C "$p/b" -t deps CMakeFiles/app.dir/main.cpp.o | grep -q "arraysrc-bytes.inc" ||
+    fail "clang 19 did not #embed the copy"
+fi
+
 step "PUBLIC through a static library, INTERFACE libraries, an exported target"
 p="$work/scope"
 new_project "$p"
@@ -203,6 +291,8 @@ check_refused "'lib' is an INTERFACE library" 'arraysrc_embed(lib data.bin d PRI
 check_refused "is a directory" 'arraysrc_embed(lib a_folder d)'
 check_refused "does not exist" 'arraysrc_embed(lib missing.bin d)'
 check_refused "target 'nope' does not exist" 'arraysrc_embed(nope data.bin d)'
+check_refused "MODE 'FAST' for 'd' is none of AUTO, ARRAY and OBJECT" 'arraysrc_embed(lib data.bin d MODE FAST)'
+check_refused "MODE OBJECT adds a source to 'lib'" 'arraysrc_embed(lib data.bin d MODE OBJECT)'
 check_refused "'d.h' is already embedded into target 'lib'" 'arraysrc_embed(lib data.bin d)
 arraysrc_embed(lib data.bin other HEADER d.h)'
 
