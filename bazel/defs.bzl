@@ -7,13 +7,20 @@
         src = "logo.png",
         array_name = "logo",           # #include "logo.h": logo[], logo_SIZE
         header = "gen/logo_data.h",    # optional: another path for the header
+        mode = "auto",                 # optional: "auto", "array" or "object"
     )
 
-The header is made by an action that reads only `src` and writes only the
-header, with the tool built from this repository's sources for the machine
-that runs the action (the execution configuration; the same sources as
-@arraysrc//:arraysrc, with the progress lines silenced): fit for sandboxes,
-remote execution and the cache. The action needs no shell.
+The header and the files beside it are made by an action that reads only
+`src` and writes only them, with @arraysrc//:arraysrc-embed built from this
+repository's sources for the machine that runs the action (the execution
+configuration): fit for sandboxes, remote execution and the cache. The
+action needs no shell, and in the "auto" and "array" modes no generated text
+holds an absolute path.
+
+Modes: "auto" (#embed where the compiler has it, else the tool's array text
+beside the header), "array" (the tool's text alone) and "object" (one
+definition, assembled with .incbin under GCC and Clang, in a data source the
+library compiles; the header declares it).
 """
 
 _KEYWORDS = """
@@ -56,32 +63,52 @@ def _check_header(header):
     if depth == 0 or parts[-1] in ("", ".", ".."):
         fail("arraysrc_embed: header '%s' does not name a file inside the package" % header)
 
-def _arraysrc_header_impl(ctx):
+def _arraysrc_files_impl(ctx):
+    header_path = ctx.attr.folder + "/" + ctx.attr.header
+    header = ctx.actions.declare_file(header_path)
+    headers = [header]
+    sources = []
+    mode = ctx.attr.mode
+    arguments = [mode, ctx.file.src.path, header.path, ctx.attr.array_name]
+    if mode != "array":
+        headers.append(ctx.actions.declare_file(header_path + ".arraysrc-bytes.inc"))
+        headers.append(ctx.actions.declare_file(header_path + ".arraysrc-array.inc"))
+    if mode == "object":
+        data_source = ctx.actions.declare_file(header_path + ".arraysrc-data.c")
+        sources.append(data_source)
+        # One assembler name per library and array.
+        symbol = "arraysrc_%d_%s" % (hash(str(ctx.label)) % 4294967296, ctx.attr.array_name)
+        arguments += [symbol, data_source.path]
     ctx.actions.run(
         executable = ctx.executable._tool,
-        arguments = [ctx.file.src.path, ctx.outputs.out.path, ctx.attr.array_name],
+        arguments = arguments,
         inputs = [ctx.file.src],
-        outputs = [ctx.outputs.out],
+        outputs = headers + sources,
         mnemonic = "ArraysrcEmbed",
-        progress_message = "Embedding %s as %s" % (ctx.file.src.short_path, ctx.outputs.out.short_path),
+        progress_message = "Embedding %s as %s" % (ctx.file.src.short_path, header.short_path),
     )
-    return [DefaultInfo(files = depset([ctx.outputs.out]))]
+    return [
+        DefaultInfo(files = depset(headers + sources)),
+        OutputGroupInfo(headers = depset(headers), sources = depset(sources)),
+    ]
 
-_arraysrc_header = rule(
-    implementation = _arraysrc_header_impl,
+_arraysrc_files = rule(
+    implementation = _arraysrc_files_impl,
     attrs = {
         "src": attr.label(allow_single_file = True, mandatory = True),
         "array_name": attr.string(mandatory = True),
-        "out": attr.output(mandatory = True),
+        "folder": attr.string(mandatory = True),
+        "header": attr.string(mandatory = True),
+        "mode": attr.string(default = "auto", values = ["auto", "array", "object"]),
         "_tool": attr.label(
-            default = Label("//bazel:quiet_arraysrc"),
+            default = Label("//:arraysrc-embed"),
             executable = True,
             cfg = "exec",
         ),
     },
 )
 
-def arraysrc_embed(name, src, array_name, header = None, visibility = None, **kwargs):
+def arraysrc_embed(name, src, array_name, header = None, mode = "auto", visibility = None, **kwargs):
     """Makes `name`, a cc_library providing a header that declares `src`'s bytes.
 
     Args:
@@ -91,6 +118,7 @@ def arraysrc_embed(name, src, array_name, header = None, visibility = None, **kw
         `array_name + "_SIZE"`.
       header: the header's path inside the package, which may contain folders;
         `array_name + ".h"` when not given.
+      mode: "auto" (the default), "array" or "object".
       visibility: the cc_library's visibility.
       **kwargs: passed on to the cc_library (tags, testonly, ...).
     """
@@ -98,20 +126,38 @@ def arraysrc_embed(name, src, array_name, header = None, visibility = None, **kw
     if header == None:
         header = array_name + ".h"
     _check_header(header)
+    if mode not in ("auto", "array", "object"):
+        fail("arraysrc_embed: mode '%s' for '%s' is none of \"auto\", \"array\" and \"object\"" % (mode, array_name))
+    if '"' in header or "\\" in header:
+        fail("arraysrc_embed: header '%s' may not contain quotes or backslashes" % header)
     # A folder of its own, as the include path must not open the whole package.
     folder = name + "_arraysrc"
-    _arraysrc_header(
-        name = name + "_header",
+    hidden = dict(visibility = ["//visibility:private"], tags = kwargs.get("tags"), testonly = kwargs.get("testonly"))
+    _arraysrc_files(
+        name = name + "_files",
         src = src,
         array_name = array_name,
-        out = folder + "/" + header,
-        visibility = ["//visibility:private"],
-        tags = kwargs.get("tags"),
-        testonly = kwargs.get("testonly"),
+        folder = folder,
+        header = header,
+        mode = mode,
+        **hidden
     )
+    native.filegroup(name = name + "_headers", srcs = [":" + name + "_files"], output_group = "headers", **hidden)
+    sources = []
+    copts = []
+    if mode == "object":
+        native.filegroup(name = name + "_sources", srcs = [":" + name + "_files"], output_group = "sources", **hidden)
+        sources = [":" + name + "_sources"]
+        # GCC's link-time optimisation would drop the assembled definition.
+        copts = select({
+            "@bazel_tools//src/conditions:windows": [],
+            "//conditions:default": ["-fno-lto"],
+        })
     native.cc_library(
         name = name,
-        hdrs = [":" + name + "_header"],
+        srcs = sources,
+        hdrs = [":" + name + "_headers"],
+        copts = copts,
         # Includable as `header`, wherever the package is.
         includes = [folder],
         visibility = visibility,

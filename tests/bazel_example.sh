@@ -26,16 +26,25 @@ sed -i "s#path = \"../..\"#path = \"$repo\"#" "$example/WORKSPACE"
 cd "$example"
 message=data/message.txt
 
-step "the example builds in the sandbox, with the tool from source, quietly"
-quiet bazel "${startup[@]}" build "${flags[@]}" --spawn_strategy=sandboxed //:embed_example @arraysrc//:arraysrc
+programs=(//:embed_example //:embed_example_array //:embed_example_object)
+check_programs() {
+  for program in embed_example embed_example_array embed_example_object; do
+    [ "$("$bin/$program")" = "$(size_and_sum "$message")" ] || fail "$program: wrong output"
+  done
+}
+
+step "the example builds in the sandbox in every mode, with the tools from source, quietly"
+quiet bazel "${startup[@]}" build "${flags[@]}" --spawn_strategy=sandboxed "${programs[@]}" @arraysrc//:arraysrc
 grep -q "input file:" "$work/log" && fail "the tool's progress lines reached Bazel's output"
 bin=$(bazel "${startup[@]}" info "${flags[@]}" bazel-bin 2>/dev/null)
-[ "$("$bin/embed_example")" = "$(size_and_sum "$message")" ] || fail "wrong output"
+check_programs
+# Cacheable anywhere: no generated text of "auto" and "array" holds an absolute path.
+grep -rl "$work\|$repo" "$bin"/message_arraysrc "$bin"/message_array_arraysrc && fail "an absolute path was generated"
 
 step "a changed file is embedded again"
 printf 'A message changed for Bazel.\n' >"$message"
-quiet bazel "${startup[@]}" build "${flags[@]}" --spawn_strategy=sandboxed //:embed_example
-[ "$("$bin/embed_example")" = "$(size_and_sum "$message")" ] || fail "stale after change"
+quiet bazel "${startup[@]}" build "${flags[@]}" --spawn_strategy=sandboxed "${programs[@]}"
+check_programs
 
 step "bad calls fail at analysis with their message"
 mkdir -p bad
@@ -56,5 +65,6 @@ check_refused "'int' is a C or C++ keyword" 'array_name = "int"'
 check_refused "header '../x.h' leaves the package" 'array_name = "d", header = "../x.h"'
 check_refused "header '/abs/x.h' must be a relative path" 'array_name = "d", header = "/abs/x.h"'
 check_refused "header is empty" 'array_name = "d", header = ""'
+check_refused "mode 'fast' for 'd' is none of" 'array_name = "d", mode = "fast"'
 
 echo "bazel example, regeneration and analysis-time checks: all passed"
