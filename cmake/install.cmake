@@ -44,6 +44,18 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/cmake/arraysrc_embed.cmake
   DESTINATION ${ARRAYSRC_PACKAGE_DIR})
 
+# The Windows download: the programs, the licence and a short README in one
+# zip (cpack -G ZIP), apart from the installed layout above.
+if(WIN32)
+  install(TARGETS arraysrc arraysrc-embed RUNTIME DESTINATION . COMPONENT download EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT download EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/README-windows.txt DESTINATION . RENAME README.txt
+          COMPONENT download EXCLUDE_FROM_ALL)
+  set(CPACK_COMPONENTS_ALL download)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_ARCHIVE_DOWNLOAD_FILE_NAME arraysrc-${PROJECT_VERSION}-win64)
+endif()
+
 set(CPACK_PACKAGE_NAME arraysrc)
 set(CPACK_PACKAGE_VENDOR "arraysrc developers")
 set(CPACK_PACKAGE_CONTACT "arraysrc maintainers <arraysrc@example.org>")
@@ -58,6 +70,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_GENERATOR DEB)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()
 include(CPack)
