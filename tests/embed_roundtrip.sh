@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 . "$repo/tests/script_support.sh"
 export WINEDEBUG=-all
 
-# compiler : C standards : C++ compiler : C++ standards : runner
+# compiler : C standards : C++ compiler : C++ standards : runner ("none": link only)
 table=(
   "gcc:c89 c99 c11 c17 c2x:g++:c++98 c++11 c++17 c++20 c++23:"
   "clang:c89 c99 c11 c17 c2x:clang++:c++98 c++11 c++17 c++20 c++2b:"
@@ -22,6 +22,10 @@ command -v clang-19 >/dev/null &&
   table+=("clang-19:c89 c99 c11 c17 c23:clang++-19:c++98 c++11 c++14 c++17 c++20 c++23:")
 command -v x86_64-w64-mingw32-gcc-posix >/dev/null && command -v wine >/dev/null &&
   table+=("x86_64-w64-mingw32-gcc-posix:c17:x86_64-w64-mingw32-g++-posix:c++17:wine")
+# i686 MinGW puts an underscore before C names: built and linked only, as
+# this wine runs no 32-bit programs.
+command -v i686-w64-mingw32-gcc-posix >/dev/null &&
+  table+=("i686-w64-mingw32-gcc-posix:c17:i686-w64-mingw32-g++-posix:c++17:none")
 command -v tcc >/dev/null && table+=("tcc:c99:::")
 
 cat >"$work/main.c" <<'C'
@@ -86,8 +90,10 @@ round_trip() {  # cc std lang mode input runner
     { cat "$work/log"; fail "$cc -std=$std $mode $input: no build"; }
   if [ "$mode" = object ]; then rm "$work/gen" && mv "$work/gen-moved" "$work/gen"; fi
   case "$cc" in *mingw*) set -- "$dir/prog.exe" ;; *) set -- "$dir/prog" ;; esac
-  ${runner:+$runner} "$1" >"$dir/back.bin" || fail "$cc -std=$std $mode $input: exit $?"
-  cmp -s "$work/$input.bin" "$dir/back.bin" || fail "$cc -std=$std $mode $input: round trip differs"
+  if [ "$runner" != none ]; then
+    ${runner:+$runner} "$1" >"$dir/back.bin" || fail "$cc -std=$std $mode $input: exit $?"
+    cmp -s "$work/$input.bin" "$dir/back.bin" || fail "$cc -std=$std $mode $input: round trip differs"
+  fi
   rm -rf "$dir"
 }
 
