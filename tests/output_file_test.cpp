@@ -336,8 +336,6 @@ TEST_F(OutputFile, TheFaultPathsLeaveOutFileAsItWasOrCompletelyReplaced) {
   const bytes input = testing::random_bytes(1000, 31);
   write_file(path("in"), testing::as_text(input));
   write_file(path("want.h"), expected_array("n", input));
-  const std::string name250(250, 'a');
-  const std::string name256(256, 'b');
   const std::string tool = testing::tool_path();
   const std::vector<std::pair<std::string, std::string>> cases = {
       // Out of descriptors: no temporary file, so no output, and no write in place.
@@ -348,11 +346,6 @@ TEST_F(OutputFile, TheFaultPathsLeaveOutFileAsItWasOrCompletelyReplaced) {
       {"[ \"$(id -u)\" = 0 ] && mkdir small && mount -t tmpfs -o size=1m,nr_inodes=2 tmpfs small || exit 77;"
        " echo old >small/out.h; \"$0\" in small/out.h n >/dev/null 2>&1; echo $?; head -c 9 small/out.h; ls small; umount small",
        "3\nold\nout.h\n"},
-      // The longest names: one that fits is replaced in one step, one that doesn't is refused up front.
-      {"echo old >" + name250 + " && \"$0\" in " + name250 + " n >/dev/null; echo $?; cmp -s want.h " + name250 +
-       " && echo replaced; ls | wc -l",
-       "0\nreplaced\n3\n"},
-      {"\"$0\" in " + name256 + " n 2>/dev/null; echo $?; ls | wc -l", "input file: in, 1000 bytes\n3\n2\n"},
       // An extended ACL, and the group the file had in a setgid folder.
       {"echo old >out.h && setfacl -m u:nobody:rw,g::r out.h 2>/dev/null || exit 77;"
        " getfacl out.h >before && \"$0\" in out.h n >/dev/null; echo $?; getfacl out.h | cmp -s before - && echo kept",
@@ -389,6 +382,22 @@ TEST_F(OutputFile, TheFaultPathsLeaveOutFileAsItWasOrCompletelyReplaced) {
     EXPECT_EQ(r.out, expected) << script << "\n" << r.err;
   }
   if (skipped > 0) std::cout << skipped << " case(s) skipped: not root, or no ACLs here\n";
+}
+
+TEST_F(OutputFile, TheLongestNameIsReplacedInOneStepAndALongerOneRefusedUpFront) {
+  const bytes input = {'a', 'b', 'c'};
+  write_file(path("in"), testing::as_text(input));
+  const std::string longest(250, 'a');
+  write_file(path(longest), "old\n");
+  outcome r = run({"prog", path("in"), path(longest), "n"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(path(longest)), expected_array("n", input));
+  // Past the file system's limit: refused before anything is written.
+  const std::string too_long = path(std::string(256, 'b'));
+  r = run({"prog", path("in"), too_long, "n"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "input file: " + path("in") + ", 3 bytes\n");
+  EXPECT_TRUE(leftovers(dir, {"in", longest}).empty());
 }
 
 TEST_F(OutputFile, ASignalDuringAnInPlaceWriteEmptiesTheFile) {
