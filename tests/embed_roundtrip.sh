@@ -117,4 +117,16 @@ for input in empty one thirteen distinct large; do
     done
   done
 done
+# .incbin names the copy by its full path: a quote, a backslash and a
+# trigraph (C89 turns ??/ into a backslash) in a build folder's name.
+odd="$work/we\"ird\\dir??/x"
+mkdir -p "$odd"
+"$embed" object "$work/distinct.bin" "$odd/data.h" data arraysrc_odd_data "$odd/data.h.arraysrc-data.c"
+for cc in "gcc -std=c89" "clang -std=c89"; do
+  $cc -Wall -Wextra -Werror -pedantic-errors -I"$odd" "$work/main.c" "$work/other.c" "$odd/data.h.arraysrc-data.c" \
+    -o "$work/prog" || fail "$cc: no build from a folder named $odd"
+  "$work/prog" >"$work/back.bin" && cmp -s "$work/distinct.bin" "$work/back.bin" || fail "$cc: $odd differs"
+  runs=$((runs + 1))
+done
+
 echo "arraysrc-embed round trips: $runs builds equal their input (${#table[@]} compilers)"
