@@ -342,6 +342,10 @@ TEST_F(OutputFile, TheFaultPathsLeaveOutFileAsItWasOrCompletelyReplaced) {
       {"echo old >out.h && ln out.h other.h && (ulimit -n 5; exec \"$0\" in out.h n) >/dev/null 2>&1;"
        " echo $?; head -c 9 out.h; head -c 9 other.h; ls",
        "3\nold\nold\nin\nother.h\nout.h\nwant.h\n"},
+      // ... nor with a signal mid-run, which once left a truncated header.
+      {"echo old >out.h && : >big && truncate -s 512M big && (ulimit -n 5; exec \"$0\" big out.h n) >/dev/null 2>&1 &"
+       " sleep 0.3; kill -TERM $! 2>/dev/null; wait $!; head -c 9 out.h; rm big",
+       "old\n"},
       // No free inode.
       {"[ \"$(id -u)\" = 0 ] && mkdir small && mount -t tmpfs -o size=1m,nr_inodes=2 tmpfs small || exit 77;"
        " echo old >small/out.h; \"$0\" in small/out.h n >/dev/null 2>&1; echo $?; head -c 9 small/out.h; ls small; umount small",
