@@ -212,30 +212,23 @@ function(arraysrc_embed target input name)
   set(command
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${header_dir}"
     COMMAND ${tool} ${mode_argument} "${input_path}" "${header_path}" "${name}" ${arguments})
+  set(rule_output "${header_path}")
+  set(rule_files OUTPUT ${outputs})
   if(CMAKE_GENERATOR MATCHES "Makefiles|WMake")
     # Make has no restat: a header left untouched would stay older than a
     # touched input, and the rule would run on every build. A stamp records
     # that it ran; the files are its byproducts.
-    set(stamp "${generated_dir}/../${count}.stamp")
-    add_custom_command(
-      OUTPUT "${stamp}"
-      BYPRODUCTS ${outputs}
-      ${command}
-      COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
-      # The tool's file as a dependency: a rebuilt or reinstalled tool re-runs it.
-      DEPENDS "${input_path}" "${tool_file}"
-      COMMENT "Embedding ${input} as ${header_shown}"
-      VERBATIM)
-    set(rule_output "${stamp}")
-  else()
-    add_custom_command(
-      OUTPUT ${outputs}
-      ${command}
-      DEPENDS "${input_path}" "${tool_file}"
-      COMMENT "Embedding ${input} as ${header_shown}"
-      VERBATIM)
-    set(rule_output "${header_path}")
+    set(rule_output "${generated_dir}/../${count}.stamp")
+    set(rule_files OUTPUT "${rule_output}" BYPRODUCTS ${outputs})
+    list(APPEND command COMMAND "${CMAKE_COMMAND}" -E touch "${rule_output}")
   endif()
+  add_custom_command(
+    ${rule_files}
+    ${command}
+    # The tool's file as a dependency: a rebuilt or reinstalled tool re-runs it.
+    DEPENDS "${input_path}" "${tool_file}"
+    COMMENT "Embedding ${input} as ${header_shown}"
+    VERBATIM)
   # The rule belongs to a target of the calling folder, so it works from any
   # folder, and <target> waits for it before it compiles.
   set(generator "${target}_arraysrc_${count}")

@@ -39,16 +39,7 @@ constexpr entry_table entries = make_entry_table();
 // Compares what was just written with the same stretch of the previous
 // output, until the first difference; after that it costs nothing.
 void compare_with_previous(array_writer& writer, const char* text, std::size_t length) {
-  static char earlier[64 * 1024];
-  while (!writer.differs && length > 0) {
-    const std::size_t piece = length < sizeof earlier ? length : sizeof earlier;
-    if (std::fread(earlier, 1, piece, writer.previous) != piece ||
-        std::memcmp(earlier, text, piece) != 0) {
-      writer.differs = true;
-    }
-    text += piece;
-    length -= piece;
-  }
+  if (!writer.differs && !continues_with(writer.previous, text, length)) writer.differs = true;
 }
 
 // Hands the block to the stream. After a failed write the writer stays failed
@@ -130,6 +121,19 @@ inline void put_full_lines(char* at, const unsigned char* values, std::size_t li
 
 }  // namespace
 
+bool continues_with(std::FILE* previous, const char* text, std::size_t length) {
+  static char earlier[64 * 1024];
+  while (length > 0) {
+    const std::size_t piece = length < sizeof earlier ? length : sizeof earlier;
+    if (std::fread(earlier, 1, piece, previous) != piece || std::memcmp(earlier, text, piece) != 0) {
+      return false;
+    }
+    text += piece;
+    length -= piece;
+  }
+  return true;
+}
+
 void start_writer(array_writer& writer, std::FILE* out, std::FILE* previous) {
   writer.out = out;
   writer.previous = previous;
@@ -198,10 +202,11 @@ bool finish_array(array_writer& writer) {
   return !writer.failed;
 }
 
+bool at_end(std::FILE* previous) { return std::fgetc(previous) == EOF && !std::ferror(previous); }
+
 bool same_as_previous(array_writer& writer) {
   // Equal so far, and the previous output has nothing more.
-  return writer.previous != nullptr && !writer.failed && !writer.differs &&
-         std::fgetc(writer.previous) == EOF && !std::ferror(writer.previous);
+  return writer.previous != nullptr && !writer.failed && !writer.differs && at_end(writer.previous);
 }
 
 }  // namespace arraysrc

@@ -59,4 +59,11 @@ bool finish_array(array_writer& writer);
 /// After `finish_array`: true when `previous` held exactly the same text.
 bool same_as_previous(array_writer& writer);
 
+/// True when `previous` holds `text` from where it stands; reads as far as
+/// the first difference. For outputs compared while they are written.
+bool continues_with(std::FILE* previous, const char* text, std::size_t length);
+
+/// True when nothing is left to read in `previous`.
+bool at_end(std::FILE* previous);
+
 }  // namespace arraysrc

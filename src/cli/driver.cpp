@@ -4,28 +4,36 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "arraysrc/array_writer.h"
 #include "arraysrc/chunk_stream.h"
-#include "cli/input_file.h"
 #include "cli/output_file.h"
 
 namespace arraysrc::cli {
-namespace {
+
+std::string program_name(const std::vector<std::string>& arguments, const char* fallback) {
+  return (!arguments.empty() && !arguments[0].empty()) ? arguments[0] : fallback;
+}
 
 int fail(const std::string& program, const char* message, const std::string& path, int status) {
   std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), message, path.c_str());
   return status;
 }
 
-// Large enough for the output block; static so that it stays off the stack.
-array_writer writer;
-
-}  // namespace
+int open_input_or_fail(const std::string& program, const std::string& path, input_file& input) {
+  switch (open_input(path, input)) {
+    case input_result::opened:
+      break;
+    case input_result::not_opened:
+      return fail(program, "can't open source file", path, status_input_not_opened);
+    case input_result::read_failed:
+      return fail(program, "can't read source file", path, status_io_failed);
+    case input_result::temporary_failed:
+      return fail(program, "can't write temporary file", input.temporary_folder, status_io_failed);
+  }
+  return status_success;
+}
 
 int run(const std::vector<std::string>& arguments) {
-  // The kernel may hand over an empty argv[0] when a caller passed none.
-  const std::string program =
-      (!arguments.empty() && !arguments[0].empty()) ? arguments[0] : "arraysrc";
+  const std::string program = program_name(arguments, "arraysrc");
   if (arguments.size() != 4) {
     std::fprintf(stderr, "Usage: %s [InFile] [OutFile] [Name]\n", program.c_str());
     return status_usage;
@@ -42,16 +50,7 @@ int run(const std::vector<std::string>& arguments) {
   }
 
   input_file input;
-  switch (open_input(in_path, input)) {
-    case input_result::opened:
-      break;
-    case input_result::not_opened:
-      return fail(program, "can't open source file", in_path, status_input_not_opened);
-    case input_result::read_failed:
-      return fail(program, "can't read source file", in_path, status_io_failed);
-    case input_result::temporary_failed:
-      return fail(program, "can't write temporary file", input.temporary_folder, status_io_failed);
-  }
+  if (const int status = open_input_or_fail(program, in_path, input); status != status_success) return status;
 
   output_file output = plan_output(out_path);
   // Into standard output, the progress lines would land inside the array.
@@ -69,15 +68,8 @@ int run(const std::vector<std::string>& arguments) {
     std::printf("output file: %s\n", out_path.c_str());
     (void)std::fflush(stdout);
   }
-  // The writer hands over its own large blocks; a stream buffer would only
-  // split them into more, smaller writes.
-  (void)std::setvbuf(output.stream.get(), nullptr, _IONBF, 0);
-
-  start_writer(writer, output.stream.get(), output.previous.get());
-  stream_result result = write_header(writer, name.c_str(), input.size)
-                             ? stream_bytes(input.stream.get(), writer, input.size)
-                             : stream_result::write_failed;
-  if (result == stream_result::done && !finish_array(writer)) result = stream_result::write_failed;
+  bool unchanged = false;
+  const stream_result result = write_array(output, input, name, unchanged);
   if (result == stream_result::read_failed) {
     discard_output(output);
     return fail(program, "can't read source file", in_path, status_io_failed);
@@ -89,7 +81,7 @@ int run(const std::vector<std::string>& arguments) {
     return fail(program, "can't write output file", out_path, status_io_failed);
   }
   // The close is the last chance for data to fail to reach the file.
-  if (!commit_output(output, same_as_previous(writer))) {
+  if (!commit_output(output, unchanged)) {
     return fail(program, "can't write output file", out_path, status_io_failed);
   }
   return status_success;

@@ -64,11 +64,11 @@ std::string embed_header(const embedded_data& data) {
          "#if defined(__has_embed) && !defined(ARRAYSRC_NO_EMBED)\n"
          "#pragma GCC system_header\n"
          "static const unsigned char " + n + "[] = {\n"
-         "#embed \"" + data.bytes_file + "\" if_empty(0x00)\n"
+         "#embed \"" + data.header_name + bytes_suffix + "\" if_empty(0x00)\n"
          "};\n"
          "typedef char " + n + "_arraysrc_size_check[sizeof(" + n + ") == " + length + " ? 1 : -1];\n"
          "#else\n"
-         "#include \"" + data.array_file + "\"\n"
+         "#include \"" + data.header_name + array_suffix + "\"\n"
          "#endif\n";
 }
 
@@ -89,13 +89,12 @@ std::string object_header(const embedded_data& data, const std::string& symbol) 
          "#endif\n";
 }
 
-std::string object_source(const embedded_data& data, const std::string& symbol,
-                          const std::string& bytes_path, const std::string& header) {
+std::string object_source(const embedded_data& data, const std::string& symbol, const std::string& bytes_path) {
   const std::string& s = symbol;
   const std::string bytes = data.size > 0 ? ".incbin \\\"" + assembler_string_literal(bytes_path) + "\\\"\\n"
                                           : ".byte 0\\n";
   return banner(data) +
-         "#include \"" + header + "\"\n"
+         "#include \"" + data.header_name + "\"\n"
          "#if defined(__GNUC__) && (defined(__ELF__) || defined(_WIN32) || defined(__APPLE__))\n"
          "__asm__(\n"
          "#if defined(__ELF__)\n"
@@ -121,7 +120,7 @@ std::string object_source(const embedded_data& data, const std::string& symbol,
          "extern \"C\" {\n"
          "#endif\n"
          "#define static extern\n"
-         "#include \"" + data.array_file + "\"\n"
+         "#include \"" + data.header_name + array_suffix + "\"\n"
          "#undef static\n"
          "#ifdef __cplusplus\n"
          "}\n"

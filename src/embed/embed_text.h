@@ -18,14 +18,14 @@ enum class embed_mode {
 
 /// What every generated text needs to know about the data.
 struct embedded_data {
-  std::string name;          // the array's name
-  byte_count size = 0;       // the input's size in bytes
-  std::uint64_t hash = 0;    // a hash of the bytes, so the texts change with them
-  std::string bytes_file;    // the copy of the input, named relative to the header
-  std::string array_file;    // the tool's text, named relative to the header
+  std::string name;         // the array's name
+  byte_count size = 0;      // the input's size in bytes
+  std::uint64_t hash = 0;   // a hash of the bytes, so the texts change with them
+  std::string header_name;  // the header's file name; the side files sit beside it
 };
 
-/// Suffixes of the side files, appended to the header's own name.
+/// Suffixes of the side files, appended to the header's own name: the copy
+/// of the input, and the tool's text.
 inline constexpr const char* bytes_suffix = ".arraysrc-bytes.inc";
 inline constexpr const char* array_suffix = ".arraysrc-array.inc";
 
@@ -43,10 +43,9 @@ std::string embed_header(const embedded_data& data);
 /// under the assembler name `symbol` where the compiler takes one.
 std::string object_header(const embedded_data& data, const std::string& symbol);
 
-/// The data source for the object mode: `.incbin` of the copy (at
-/// `bytes_path`, as the assembler will be given it) under GCC and Clang, the
-/// tool's text elsewhere. `header` is the header's name beside it.
-std::string object_source(const embedded_data& data, const std::string& symbol,
-                          const std::string& bytes_path, const std::string& header);
+/// The data source for the object mode, beside the header: `.incbin` of the
+/// copy (at `bytes_path`, as the assembler will be given it) under GCC and
+/// Clang, the tool's text elsewhere.
+std::string object_source(const embedded_data& data, const std::string& symbol, const std::string& bytes_path);
 
 }  // namespace arraysrc::embed
