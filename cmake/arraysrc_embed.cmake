@@ -32,7 +32,24 @@
 set(ARRAYSRC_EXECUTABLE "" CACHE FILEPATH
   "A host arraysrc for arraysrc_embed to run in place of the built or imported one (cross builds)")
 
-function(arraysrc_embed target input name)
+function(arraysrc_embed)
+  # Named here rather than as parameters, so that too few arguments get a
+  # message that says which are missing.
+  if(ARGC LESS 3)
+    set(missing "a target, an input file and an array name")
+    if(ARGC EQUAL 1)
+      set(missing "an input file and an array name")
+    elseif(ARGC EQUAL 2)
+      set(missing "an array name")
+    endif()
+    message(FATAL_ERROR "arraysrc_embed: ${missing} missing, in arraysrc_embed(${ARGV}); "
+                        "call it as arraysrc_embed(<target> <input-file> <name> ...)")
+  endif()
+  set(target "${ARGV0}")
+  set(input "${ARGV1}")
+  set(name "${ARGV2}")
+  set(options "${ARGN}")
+  list(REMOVE_AT options 0 1 2)
   cmake_parse_arguments(PARSE_ARGV 3 arg "PRIVATE;PUBLIC;INTERFACE" "HEADER;OUTPUT_VARIABLE;MODE" "")
   if(DEFINED arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "arraysrc_embed: unexpected arguments for '${name}': ${arg_UNPARSED_ARGUMENTS}")
@@ -69,7 +86,7 @@ function(arraysrc_embed target input name)
 
   # Where the header goes: a relative path that stays inside the target's folder.
   set(header "${name}.h")
-  if(DEFINED arg_HEADER OR "HEADER" IN_LIST ARGN)
+  if(DEFINED arg_HEADER OR "HEADER" IN_LIST options)
     set(header "${arg_HEADER}")
     if(header STREQUAL "")
       message(FATAL_ERROR "arraysrc_embed: HEADER for '${name}' is empty")

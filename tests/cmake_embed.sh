@@ -189,6 +189,19 @@ for generator in Ninja "Unix Makefiles"; do
   expect_output "$b/shared" "$p/lib.bin" lib
   cmp -s "$b/app_ARRAY_arraysrc/include/data.h" <("$prefix/bin/arraysrc" "$p/data.bin" /dev/stdout data) ||
     fail "$generator: MODE ARRAY is not the tool's text"
+  # New bytes of the same size change no declaration: OBJECT's two includers stay compiled.
+  objects=$(find "$b/CMakeFiles/shared.dir" -name '*.o')
+  includers=$(mtimes "$b/CMakeFiles/shared.dir" | grep -v arraysrc-data)
+  data_object=$(mtimes "$b/CMakeFiles/shared.dir" | grep arraysrc-data)
+  [ "$(echo "$objects" | wc -l)" = 3 ] || fail "$generator: expected three objects, found $objects"
+  head -c "$(stat -c %s "$p/data.bin")" /dev/urandom >"$work/same-size.bin"
+  mv "$work/same-size.bin" "$p/data.bin"
+  quiet cmake --build "$b"
+  [ "$(mtimes "$b/CMakeFiles/shared.dir" | grep -v arraysrc-data)" = "$includers" ] ||
+    fail "$generator: new bytes of the same size recompiled the header's includers"
+  [ "$(mtimes "$b/CMakeFiles/shared.dir" | grep arraysrc-data)" != "$data_object" ] ||
+    fail "$generator: new bytes did not recompile the data source"
+  expect_output "$b/shared" "$p/data.bin"
   head -c 100 /dev/urandom >>"$p/data.bin"
   quiet cmake --build "$b"
   for mode in AUTO ARRAY OBJECT; do expect_output "$b/app_$mode" "$p/data.bin"; done
@@ -216,7 +229,7 @@ CMAKE
   quiet cmake --build "$p/b"
   expect_output "$p/b/app" "$p/data.bin"
   expect_output "$p/b/object" "$p/data.bin"
-  ninja -C "$p/b" -t deps CMakeFiles/app.dir/main.cpp.o | grep -q "arraysrc-bytes.inc" ||
+  ninja -C "$p/b" -t deps CMakeFiles/app.dir/main.cpp.o | grep "arraysrc-bytes.inc" >/dev/null ||
     fail "clang 19 did not #embed the copy"
 fi
 
@@ -291,6 +304,8 @@ check_refused "'lib' is an INTERFACE library" 'arraysrc_embed(lib data.bin d PRI
 check_refused "is a directory" 'arraysrc_embed(lib a_folder d)'
 check_refused "does not exist" 'arraysrc_embed(lib missing.bin d)'
 check_refused "target 'nope' does not exist" 'arraysrc_embed(nope data.bin d)'
+check_refused "an array name missing, in arraysrc_embed(lib data.bin)" 'arraysrc_embed(lib data.bin)'
+check_refused "an input file and an array name missing" 'arraysrc_embed(lib)'
 check_refused "MODE 'FAST' for 'd' is none of AUTO, ARRAY and OBJECT" 'arraysrc_embed(lib data.bin d MODE FAST)'
 check_refused "MODE OBJECT adds a source to 'lib'" 'arraysrc_embed(lib data.bin d MODE OBJECT)'
 check_refused "'d.h' is already embedded into target 'lib'" 'arraysrc_embed(lib data.bin d)

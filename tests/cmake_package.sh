@@ -102,14 +102,14 @@ for f in ./usr/bin/arraysrc ./usr/share/man/man1/arraysrc.1.gz ./usr/lib/cmake/a
   grep -q " $f\$" "$work/contents" || { cat "$work/contents"; fail "package lacks $f"; }
 done
 for field in Package Version Maintainer Description Depends; do
-  dpkg-deb -f "$deb" "$field" | grep -q . || fail "package has no $field"
+  dpkg-deb -f "$deb" "$field" | grep . >/dev/null || fail "package has no $field"
 done
 
 step "Debian package passes lintian"
 # Run as root in CI, which lintian only frowns upon.
 lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 ||
   { cat "$work/lintian"; fail "lintian"; }
-grep -v "running with root privileges" "$work/lintian" | grep -q . && { cat "$work/lintian"; fail "lintian has remarks"; }
+grep -v "running with root privileges" "$work/lintian" | grep . >/dev/null && { cat "$work/lintian"; fail "lintian has remarks"; }
 
 step "Debian package is reproducible: two builds in two folders give the same bytes"
 for n in 1 2; do

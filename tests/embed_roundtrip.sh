@@ -129,4 +129,28 @@ for cc in "gcc -std=c89" "clang -std=c89"; do
   runs=$((runs + 1))
 done
 
+# Arguments refused with status 1 before anything is written, each named.
+cd "$work"
+while IFS='|' read -r expected arguments; do
+  rm -f out.h out.c
+  set +e; "$embed" $arguments 2>"$work/log" >/dev/null; status=$?; set -e
+  [ "$status" = 1 ] && grep -qF -- "$expected" "$work/log" ||
+    { cat "$work/log"; fail "arraysrc-embed $arguments: status $status, no '$expected'"; }
+  [ ! -e out.h ] && [ ! -e out.c ] || fail "arraysrc-embed $arguments wrote a file"
+done <<'CASES'
+DataSource 'out.h' is the header|object one.bin out.h d sym out.h
+DataSource './one.bin' is the input|object one.bin out.h d sym ./one.bin
+'my-icon' is no C identifier|auto one.bin out.h my-icon
+'3d' is no C identifier|array one.bin out.h 3d
+'class' is a C or C++ keyword|auto one.bin out.h class
+'_Bool' is a C or C++ keyword|object one.bin out.h _Bool sym out.c
+Symbol 'a.b' is no C identifier|object one.bin out.h d a.b out.c
+Usage:|auto one.bin out.h
+Usage:|object one.bin out.h d sym
+CASES
+"$embed" --help | grep "Usage: .*auto|array|object" >/dev/null || fail "--help"
+[ "$("$embed" --version)" = "arraysrc-embed $(sed -n 's/^project(arraysrc VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")" ] ||
+  fail "--version printed $("$embed" --version)"
+cd "$repo"
+
 echo "arraysrc-embed round trips: $runs builds equal their input (${#table[@]} compilers)"

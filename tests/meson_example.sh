@@ -26,8 +26,11 @@ cp -r "$repo/examples/meson" "$work/example"
 snapshot "$work/example/subprojects/arraysrc"
 message="$work/example/data/message.txt"
 quiet meson setup "$work/example-build" "$work/example"
+grep -q "This will fail in a cross build" "$work/log" && fail "setup warns of installing build-machine targets"
 quiet meson compile -C "$work/example-build"
 [ "$("$work/example-build/embed_example")" = "$(size_and_sum "$message")" ] || fail "wrong output"
+meson introspect --installed "$work/example-build" >"$work/installed"
+grep -q "arraysrc" "$work/installed" && { cat "$work/installed"; fail "the subproject installs into its user's project"; }
 
 step "a changed file is embedded again"
 printf 'A message changed for Meson.\n' >"$message"

@@ -83,12 +83,10 @@ inline void write_file(const std::string& path, const std::string& text) {
   file.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-/// A stream on which every write fails, as on a full disk, on any platform.
-inline stream_ptr unwritable_stream() {
-  const std::string path = (std::filesystem::temp_directory_path() / "arraysrc_unwritable").string();
-  write_file(path, "");
-  return stream_ptr(std::fopen(path.c_str(), "rb"));
-}
+/// A stream on which every write fails, as on a full disk, on any platform:
+/// the built tool opened for reading, so no file is made that two runs of
+/// the suite could share or leave behind.
+inline stream_ptr unwritable_stream() { return stream_ptr(std::fopen(ARRAYSRC_TOOL_PATH, "rb")); }
 
 inline std::string as_text(const bytes& input) { return std::string(input.begin(), input.end()); }
 

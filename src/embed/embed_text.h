@@ -29,12 +29,6 @@ struct embedded_data {
 inline constexpr const char* bytes_suffix = ".arraysrc-bytes.inc";
 inline constexpr const char* array_suffix = ".arraysrc-array.inc";
 
-/// Starts a 64-bit FNV-1a hash.
-inline constexpr std::uint64_t hash_start = 0xcbf29ce484222325u;
-
-/// Feeds `length` bytes into a 64-bit FNV-1a hash.
-std::uint64_t hash_bytes(std::uint64_t hash, const unsigned char* bytes, std::size_t length);
-
 /// The header for the automatic mode: #embed of the copy where the compiler
 /// has it, the tool's text otherwise.
 std::string embed_header(const embedded_data& data);
@@ -47,5 +41,19 @@ std::string object_header(const embedded_data& data, const std::string& symbol);
 /// copy (at `bytes_path`, as the assembler will be given it) under GCC and
 /// Clang, the tool's text elsewhere.
 std::string object_source(const embedded_data& data, const std::string& symbol, const std::string& bytes_path);
+
+/// The preprocessor line that opens what only GCC and Clang, with a GNU
+/// assembler for ELF, COFF or Mach-O, take: top-level `__asm__`.
+extern const char* const gnu_assembler_condition;
+
+/// A top-level `__asm__` that defines `symbol`, aligned to `alignment`, in a
+/// read-only section, hidden from other modules: the bytes of the file at
+/// `bytes_path` (as the assembler is given it), or one zero byte when
+/// `has_bytes` is false.
+std::string incbin_definition(const std::string& symbol, const std::string& bytes_path, bool has_bytes,
+                              byte_count alignment);
+
+/// `value` in decimal.
+std::string decimal(byte_count value);
 
 }  // namespace arraysrc::embed

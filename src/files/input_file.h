@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/file_system.h"
+#include "files/file_system.h"
 
-namespace arraysrc::cli {
+namespace arraysrc::files {
 
 enum class input_result {
   opened,
@@ -28,4 +28,4 @@ struct input_file {
 /// a placeholder, is first copied into unnamed temporary space.
 input_result open_input(const std::string& path, input_file& input);
 
-}  // namespace arraysrc::cli
+}  // namespace arraysrc::files

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "arraysrc/chunk_stream.h"
-#include "cli/file_system.h"
-#include "cli/input_file.h"
+#include "files/file_system.h"
+#include "files/input_file.h"
 
-namespace arraysrc::cli {
+namespace arraysrc::files {
 
 enum class output_mode {
   replace,          // a temporary file renamed over `final_path` at the end
@@ -56,4 +56,4 @@ bool commit_output(output_file& output, bool unchanged);
 /// written in place is left emptied.
 void discard_output(output_file& output);
 
-}  // namespace arraysrc::cli
+}  // namespace arraysrc::files

@@ -18,9 +18,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/file_system.h"
+#include "files/file_system.h"
 
-namespace arraysrc::cli {
+namespace arraysrc::files {
 namespace {
 
 std::wstring wide(const std::string& text) {
@@ -295,6 +295,19 @@ void remove_temporary() {
   end_guard();
 }
 
+bool list_folder(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(wide(path + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    const std::string name = utf8(found.cFileName, wcslen(found.cFileName));
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileW(search, &found));
+  const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+  return FindClose(search) && complete;
+}
+
 bool remove_if_present(const std::string& path) {
   return DeleteFileW(wide(path).c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
@@ -308,4 +321,4 @@ std::FILE* share_standard_output() {
   return stream;
 }
 
-}  // namespace arraysrc::cli
+}  // namespace arraysrc::files

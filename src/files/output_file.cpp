@@ -1,6 +1,6 @@
-#include "cli/output_file.h"
+#include "files/output_file.h"
 
-namespace arraysrc::cli {
+namespace arraysrc::files {
 
 output_file plan_output(const std::string& path) {
   output_file output;
@@ -131,4 +131,4 @@ void discard_output(output_file& output) {
   }
 }
 
-}  // namespace arraysrc::cli
+}  // namespace arraysrc::files

@@ -1,4 +1,5 @@
 // The file-system calls on POSIX systems (Linux, macOS, the BSDs).
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,9 +17,9 @@
 #include <sys/xattr.h>
 #endif
 
-#include "cli/file_system.h"
+#include "files/file_system.h"
 
-namespace arraysrc::cli {
+namespace arraysrc::files {
 namespace {
 
 file_status describe(int result, const struct stat& info) {
@@ -384,6 +385,19 @@ void remove_temporary() {
   (void)close(std::exchange(temporary_folder, -1));
 }
 
+bool list_folder(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  DIR* folder = opendir(path.c_str());
+  if (folder == nullptr) return false;
+  errno = 0;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  const bool complete = errno == 0;
+  return closedir(folder) == 0 && complete;
+}
+
 bool remove_if_present(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 std::FILE* share_standard_output() {
@@ -392,4 +406,4 @@ std::FILE* share_standard_output() {
   return stream_on(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3), "wb");
 }
 
-}  // namespace arraysrc::cli
+}  // namespace arraysrc::files

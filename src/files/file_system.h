@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace arraysrc::cli {
+namespace arraysrc::files {
 
 /// Owns a stream; closes it on every early return.
 class file_handle {
@@ -140,10 +140,14 @@ bool replace_with_temporary();
 /// Removes the temporary file, and ends its guard.
 void remove_temporary();
 
+/// Sets `names` to the names in the folder `path` (not "." and ".."), in no
+/// particular order; false if it can't be read.
+bool list_folder(const std::string& path, std::vector<std::string>& names);
+
 /// Removes the file `path` names, if there is one; false if one is left.
 bool remove_if_present(const std::string& path);
 
 /// A stream that writes through standard output itself, at its position.
 std::FILE* share_standard_output();
 
-}  // namespace arraysrc::cli
+}  // namespace arraysrc::files

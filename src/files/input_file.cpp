@@ -1,8 +1,8 @@
-#include "cli/input_file.h"
+#include "files/input_file.h"
 
 #include "arraysrc/chunk_stream.h"
 
-namespace arraysrc::cli {
+namespace arraysrc::files {
 namespace {
 
 // Copies everything `in` still delivers into a nameless temporary file through
@@ -49,4 +49,4 @@ input_result open_input(const std::string& path, input_file& input) {
   return spool(input);
 }
 
-}  // namespace arraysrc::cli
+}  // namespace arraysrc::files
