@@ -32,6 +32,206 @@
 set(ARRAYSRC_EXECUTABLE "" CACHE FILEPATH
   "A host arraysrc for arraysrc_embed to run in place of the built or imported one (cross builds)")
 
+# The helpers below are shared by arraysrc_embed() and arraysrc_bundle();
+# `fn` is the calling function's name, which begins every message.
+
+# A name must declare an array in C and in C++: an identifier, and no
+# keyword of either language.
+function(_arraysrc_check_name fn name)
+  set(keywords
+    alignas alignof and and_eq asm atomic_cancel atomic_commit atomic_noexcept auto bitand
+    bitor bool break case catch char char8_t char16_t char32_t class co_await co_return
+    co_yield compl concept const consteval constexpr constinit const_cast continue decltype
+    default delete do double dynamic_cast else enum explicit export extern false float for
+    friend goto if inline int long mutable namespace new noexcept not not_eq nullptr
+    operator or or_eq private protected public reflexpr register reinterpret_cast requires
+    restrict return short signed sizeof static static_assert static_cast struct switch
+    synchronized template this thread_local throw true try typedef typeid typename typeof
+    typeof_unqual union unsigned using virtual void volatile wchar_t while xor xor_eq
+    _Alignas _Alignof _Atomic _BitInt _Bool _Complex _Decimal128 _Decimal32 _Decimal64
+    _Generic _Imaginary _Noreturn _Static_assert _Thread_local)
+  if(NOT name MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+    message(FATAL_ERROR "${fn}: '${name}' is no C identifier; use letters, digits "
+                        "and underscores, not starting with a digit")
+  endif()
+  if(name IN_LIST keywords)
+    message(FATAL_ERROR "${fn}: '${name}' is a C or C++ keyword")
+  endif()
+endfunction()
+
+# Where the header goes: `<name>.h`, or the HEADER given, a relative path
+# that stays inside the target's folder.
+function(_arraysrc_header_argument fn name given value out)
+  set(header "${name}.h")
+  if(given)
+    set(header "${value}")
+    if(header STREQUAL "")
+      message(FATAL_ERROR "${fn}: HEADER for '${name}' is empty")
+    endif()
+    if(IS_ABSOLUTE "${header}")
+      message(FATAL_ERROR "${fn}: HEADER '${header}' must be a relative path")
+    endif()
+    cmake_path(NORMAL_PATH header)
+    if(header STREQUAL "." OR header STREQUAL "./" OR header MATCHES "^\\.\\.(/|$)" OR header MATCHES "/$")
+      message(FATAL_ERROR "${fn}: HEADER '${value}' does not name a file inside "
+                          "the generated folder")
+    endif()
+  endif()
+  if(header MATCHES "[\"\\]")
+    message(FATAL_ERROR "${fn}: HEADER '${header}' may not contain quotes or backslashes")
+  endif()
+  set(${out} "${header}" PARENT_SCOPE)
+endfunction()
+
+# The scope of the include folder: the one given, else PRIVATE (INTERFACE for
+# INTERFACE libraries). Sets `out_type` to the target's type.
+function(_arraysrc_scope fn target name out_scope out_type private public interface)
+  set(scope PRIVATE)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    set(scope INTERFACE)
+  endif()
+  set(scopes_given 0)
+  foreach(s PRIVATE PUBLIC INTERFACE)
+    string(TOLOWER ${s} flag)
+    if(${flag})
+      set(scope ${s})
+      math(EXPR scopes_given "${scopes_given} + 1")
+    endif()
+  endforeach()
+  if(scopes_given GREATER 1)
+    message(FATAL_ERROR "${fn}: give one of PRIVATE, PUBLIC and INTERFACE for '${name}'")
+  endif()
+  if(type STREQUAL "INTERFACE_LIBRARY" AND NOT scope STREQUAL "INTERFACE")
+    message(FATAL_ERROR "${fn}: '${target}' is an INTERFACE library; only INTERFACE "
+                        "scope applies to it")
+  endif()
+  set(${out_scope} ${scope} PARENT_SCOPE)
+  set(${out_type} ${type} PARENT_SCOPE)
+endfunction()
+
+# The program that writes the files: beside a host arraysrc given for cross
+# builds, else the built or imported one.
+function(_arraysrc_tool fn out_tool out_tool_file)
+  if(ARRAYSRC_EXECUTABLE)
+    cmake_path(GET ARRAYSRC_EXECUTABLE PARENT_PATH host_dir)
+    cmake_path(GET ARRAYSRC_EXECUTABLE EXTENSION LAST_ONLY host_suffix)
+    set(tool "${host_dir}/arraysrc-embed${host_suffix}")
+    if(NOT EXISTS "${tool}")
+      message(FATAL_ERROR "${fn}: ARRAYSRC_EXECUTABLE is '${ARRAYSRC_EXECUTABLE}', but "
+                          "'${tool}' is not beside it; install a host arraysrc 1.2 or later")
+    endif()
+    set(tool_file "${tool}")
+  elseif(TARGET arraysrc::arraysrc-embed)
+    get_target_property(imported arraysrc::arraysrc-embed IMPORTED)
+    if(CMAKE_CROSSCOMPILING AND NOT imported AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+      message(FATAL_ERROR "${fn}: cross-compiling, the arraysrc built here runs on the "
+                          "target, not on this machine. Set ARRAYSRC_EXECUTABLE to a host "
+                          "arraysrc, or install a host copy and use find_package(arraysrc).")
+    endif()
+    set(tool arraysrc::arraysrc-embed)
+    set(tool_file "$<TARGET_FILE:arraysrc::arraysrc-embed>")
+  else()
+    message(FATAL_ERROR "${fn}: the arraysrc::arraysrc-embed executable is not defined; "
+                        "use find_package(arraysrc) or add_subdirectory() on arraysrc first, "
+                        "or set ARRAYSRC_EXECUTABLE")
+  endif()
+  set(${out_tool} "${tool}" PARENT_SCOPE)
+  set(${out_tool_file} "${tool_file}" PARENT_SCOPE)
+endfunction()
+
+# One folder per target, as CMake's own generators keep theirs; each header
+# once per target. Sets the folder, the header's full path and a number
+# unique to this call within the target.
+function(_arraysrc_generated_header fn target header out_dir out_path out_count)
+  get_target_property(target_binary_dir ${target} BINARY_DIR)
+  set(generated_dir "${target_binary_dir}/${target}_arraysrc/include")
+  set(header_path "${generated_dir}/${header}")
+  get_target_property(headers ${target} ARRAYSRC_EMBED_HEADERS)
+  if(headers AND header_path IN_LIST headers)
+    message(FATAL_ERROR "${fn}: '${header}' is already embedded into target '${target}'")
+  endif()
+  if(NOT headers)
+    set(headers "")
+  endif()
+  list(APPEND headers "${header_path}")
+  list(LENGTH headers count)
+  set_property(TARGET ${target} PROPERTY ARRAYSRC_EMBED_HEADERS "${headers}")
+  set(${out_dir} "${generated_dir}" PARENT_SCOPE)
+  set(${out_path} "${header_path}" PARENT_SCOPE)
+  set(${out_count} ${count} PARENT_SCOPE)
+endfunction()
+
+# The language a data source is compiled in: one the project has, so that
+# C-only and C++-only projects both build it.
+function(_arraysrc_data_language fn out_language out_extension)
+  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+  if("C" IN_LIST languages)
+    set(${out_language} C PARENT_SCOPE)
+    set(${out_extension} c PARENT_SCOPE)
+  elseif("CXX" IN_LIST languages)
+    set(${out_language} CXX PARENT_SCOPE)
+    set(${out_extension} cpp PARENT_SCOPE)
+  else()
+    message(FATAL_ERROR "${fn}: a data source needs the C or CXX language enabled")
+  endif()
+endfunction()
+
+# Adds the data source to `target`: generated, in `language`, recompiled when
+# `bytes` (which depfiles and caches never see through .incbin) changes.
+function(_arraysrc_add_data_source target data_source language bytes)
+  target_sources(${target} PRIVATE "${data_source}")
+  set_source_files_properties("${data_source}" TARGET_DIRECTORY ${target} PROPERTIES
+    GENERATED TRUE
+    LANGUAGE ${language}
+    OBJECT_DEPENDS "${bytes}")
+  # GCC's link-time optimisation drops a top-level asm definition that sits
+  # in a static library.
+  if(CMAKE_${language}_COMPILER_ID STREQUAL "GNU")
+    set_property(SOURCE "${data_source}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -fno-lto)
+  endif()
+endfunction()
+
+# The rule that runs `command` (the list in the variable named `command_var`)
+# to make the files in `outputs_var`, after the files in `depends_var`, and
+# makes `target` wait for it; `depfile`, when given, names more dependencies.
+function(_arraysrc_rule target count generated_dir comment outputs_var depends_var command_var depfile)
+  list(GET ${outputs_var} 0 rule_output)
+  set(rule_files OUTPUT ${${outputs_var}})
+  set(stamped FALSE)
+  if(CMAKE_GENERATOR MATCHES "Makefiles|WMake")
+    # Make has no restat: a header left untouched would stay older than a
+    # touched input, and the rule would run on every build. A stamp records
+    # that it ran; the files are its byproducts.
+    set(rule_output "${generated_dir}/../${count}.stamp")
+    set(rule_files OUTPUT "${rule_output}" BYPRODUCTS ${${outputs_var}})
+    set(stamped TRUE)
+  endif()
+  # The tool's command comes last in `command_var`: the depfile's options go to it.
+  set(command ${${command_var}})
+  set(depfile_arguments)
+  if(depfile)
+    list(APPEND command --depfile "${depfile}" --depfile-target "${rule_output}")
+    set(depfile_arguments DEPFILE "${depfile}")
+  endif()
+  if(stamped)
+    list(APPEND command COMMAND "${CMAKE_COMMAND}" -E touch "${rule_output}")
+  endif()
+  add_custom_command(
+    ${rule_files}
+    ${command}
+    DEPENDS ${${depends_var}}
+    ${depfile_arguments}
+    COMMENT "${comment}"
+    VERBATIM)
+  # The rule belongs to a target of the calling folder, so it works from any
+  # folder, and <target> waits for it before it compiles.
+  set(generator "${target}_arraysrc_${count}")
+  add_custom_target(${generator} DEPENDS "${rule_output}")
+  set_property(TARGET ${generator} PROPERTY FOLDER "arraysrc")
+  add_dependencies(${target} ${generator})
+endfunction()
+
 function(arraysrc_embed)
   # Named here rather than as parameters, so that too few arguments get a
   # message that says which are missing.
@@ -42,7 +242,8 @@ function(arraysrc_embed)
     elseif(ARGC EQUAL 2)
       set(missing "an array name")
     endif()
-    message(FATAL_ERROR "arraysrc_embed: ${missing} missing, in arraysrc_embed(${ARGV}); "
+    list(JOIN ARGV " " given)
+    message(FATAL_ERROR "arraysrc_embed: ${missing} missing, in arraysrc_embed(${given}); "
                         "call it as arraysrc_embed(<target> <input-file> <name> ...)")
   endif()
   set(target "${ARGV0}")
@@ -62,48 +263,13 @@ function(arraysrc_embed)
     message(FATAL_ERROR "arraysrc_embed: target '${target}' does not exist")
   endif()
 
-  # The array name must declare an array in C and in C++: an identifier, and
-  # no keyword of either language.
-  set(keywords
-    alignas alignof and and_eq asm atomic_cancel atomic_commit atomic_noexcept auto bitand
-    bitor bool break case catch char char8_t char16_t char32_t class co_await co_return
-    co_yield compl concept const consteval constexpr constinit const_cast continue decltype
-    default delete do double dynamic_cast else enum explicit export extern false float for
-    friend goto if inline int long mutable namespace new noexcept not not_eq nullptr
-    operator or or_eq private protected public reflexpr register reinterpret_cast requires
-    restrict return short signed sizeof static static_assert static_cast struct switch
-    synchronized template this thread_local throw true try typedef typeid typename typeof
-    typeof_unqual union unsigned using virtual void volatile wchar_t while xor xor_eq
-    _Alignas _Alignof _Atomic _BitInt _Bool _Complex _Decimal128 _Decimal32 _Decimal64
-    _Generic _Imaginary _Noreturn _Static_assert _Thread_local)
-  if(NOT name MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
-    message(FATAL_ERROR "arraysrc_embed: '${name}' is no C identifier; use letters, digits "
-                        "and underscores, not starting with a digit")
-  endif()
-  if(name IN_LIST keywords)
-    message(FATAL_ERROR "arraysrc_embed: '${name}' is a C or C++ keyword")
-  endif()
+  _arraysrc_check_name(arraysrc_embed "${name}")
 
-  # Where the header goes: a relative path that stays inside the target's folder.
-  set(header "${name}.h")
+  set(header_given FALSE)
   if(DEFINED arg_HEADER OR "HEADER" IN_LIST options)
-    set(header "${arg_HEADER}")
-    if(header STREQUAL "")
-      message(FATAL_ERROR "arraysrc_embed: HEADER for '${name}' is empty")
-    endif()
-    if(IS_ABSOLUTE "${header}")
-      message(FATAL_ERROR "arraysrc_embed: HEADER '${header}' must be a relative path")
-    endif()
-    cmake_path(NORMAL_PATH header)
-    if(header STREQUAL "." OR header STREQUAL "./" OR header MATCHES "^\\.\\.(/|$)" OR header MATCHES "/$")
-      message(FATAL_ERROR "arraysrc_embed: HEADER '${arg_HEADER}' does not name a file inside "
-                          "the generated folder")
-    endif()
+    set(header_given TRUE)
   endif()
-
-  if(header MATCHES "[\"\\]")
-    message(FATAL_ERROR "arraysrc_embed: HEADER '${header}' may not contain quotes or backslashes")
-  endif()
+  _arraysrc_header_argument(arraysrc_embed "${name}" ${header_given} "${arg_HEADER}" header)
 
   set(mode AUTO)
   if(DEFINED arg_MODE)
@@ -113,25 +279,7 @@ function(arraysrc_embed)
     endif()
   endif()
 
-  set(scope PRIVATE)
-  get_target_property(type ${target} TYPE)
-  if(type STREQUAL "INTERFACE_LIBRARY")
-    set(scope INTERFACE)
-  endif()
-  set(scopes_given 0)
-  foreach(s PRIVATE PUBLIC INTERFACE)
-    if(arg_${s})
-      set(scope ${s})
-      math(EXPR scopes_given "${scopes_given} + 1")
-    endif()
-  endforeach()
-  if(scopes_given GREATER 1)
-    message(FATAL_ERROR "arraysrc_embed: give one of PRIVATE, PUBLIC and INTERFACE for '${name}'")
-  endif()
-  if(type STREQUAL "INTERFACE_LIBRARY" AND NOT scope STREQUAL "INTERFACE")
-    message(FATAL_ERROR "arraysrc_embed: '${target}' is an INTERFACE library; only INTERFACE "
-                        "scope applies to it")
-  endif()
+  _arraysrc_scope(arraysrc_embed ${target} "${name}" scope type ${arg_PRIVATE} ${arg_PUBLIC} ${arg_INTERFACE})
 
   # The input: a plain source file must exist; what the build makes need not yet.
   if(input MATCHES "\\$<")
@@ -156,46 +304,10 @@ function(arraysrc_embed)
                         "INTERFACE library can't hold")
   endif()
 
-  # The program that writes the files: beside a host arraysrc given for cross
-  # builds, else the built or imported one.
-  if(ARRAYSRC_EXECUTABLE)
-    cmake_path(GET ARRAYSRC_EXECUTABLE PARENT_PATH host_dir)
-    cmake_path(GET ARRAYSRC_EXECUTABLE EXTENSION LAST_ONLY host_suffix)
-    set(tool "${host_dir}/arraysrc-embed${host_suffix}")
-    if(NOT EXISTS "${tool}")
-      message(FATAL_ERROR "arraysrc_embed: ARRAYSRC_EXECUTABLE is '${ARRAYSRC_EXECUTABLE}', but "
-                          "'${tool}' is not beside it; install a host arraysrc 1.1 or later")
-    endif()
-    set(tool_file "${tool}")
-  elseif(TARGET arraysrc::arraysrc-embed)
-    get_target_property(imported arraysrc::arraysrc-embed IMPORTED)
-    if(CMAKE_CROSSCOMPILING AND NOT imported AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
-      message(FATAL_ERROR "arraysrc_embed: cross-compiling, the arraysrc built here runs on the "
-                          "target, not on this machine. Set ARRAYSRC_EXECUTABLE to a host "
-                          "arraysrc, or install a host copy and use find_package(arraysrc).")
-    endif()
-    set(tool arraysrc::arraysrc-embed)
-    set(tool_file "$<TARGET_FILE:arraysrc::arraysrc-embed>")
-  else()
-    message(FATAL_ERROR "arraysrc_embed: the arraysrc::arraysrc-embed executable is not defined; "
-                        "use find_package(arraysrc) or add_subdirectory() on arraysrc first, "
-                        "or set ARRAYSRC_EXECUTABLE")
-  endif()
+  _arraysrc_tool(arraysrc_embed tool tool_file)
 
-  # One folder per target, as CMake's own generators keep theirs.
+  _arraysrc_generated_header(arraysrc_embed ${target} "${header}" generated_dir header_path count)
   get_target_property(target_binary_dir ${target} BINARY_DIR)
-  set(generated_dir "${target_binary_dir}/${target}_arraysrc/include")
-  set(header_path "${generated_dir}/${header}")
-  get_target_property(headers ${target} ARRAYSRC_EMBED_HEADERS)
-  if(headers AND header_path IN_LIST headers)
-    message(FATAL_ERROR "arraysrc_embed: '${header}' is already embedded into target '${target}'")
-  endif()
-  if(NOT headers)
-    set(headers "")
-  endif()
-  list(APPEND headers "${header_path}")
-  list(LENGTH headers count)
-  set_property(TARGET ${target} PROPERTY ARRAYSRC_EMBED_HEADERS "${headers}")
   cmake_path(GET header_path PARENT_PATH header_dir)
   cmake_path(RELATIVE_PATH header_path BASE_DIRECTORY "${CMAKE_BINARY_DIR}"
              OUTPUT_VARIABLE header_shown)
@@ -211,17 +323,8 @@ function(arraysrc_embed)
     string(MD5 unique "${target_binary_dir}/${target}")
     string(SUBSTRING "${unique}" 0 12 unique)
     set(symbol "arraysrc_${unique}_${name}")
-    # A language the project has, so C-only and C++-only projects both build it.
-    get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
-    if("C" IN_LIST languages)
-      set(language C)
-      set(data_source "${header_path}.arraysrc-data.c")
-    elseif("CXX" IN_LIST languages)
-      set(language CXX)
-      set(data_source "${header_path}.arraysrc-data.cpp")
-    else()
-      message(FATAL_ERROR "arraysrc_embed: MODE OBJECT needs the C or CXX language enabled")
-    endif()
+    _arraysrc_data_language(arraysrc_embed language extension)
+    set(data_source "${header_path}.arraysrc-data.${extension}")
     list(APPEND outputs "${data_source}")
     set(arguments "${symbol}" "${data_source}")
   endif()
@@ -229,43 +332,168 @@ function(arraysrc_embed)
   set(command
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${header_dir}"
     COMMAND ${tool} ${mode_argument} "${input_path}" "${header_path}" "${name}" ${arguments})
-  set(rule_output "${header_path}")
-  set(rule_files OUTPUT ${outputs})
-  if(CMAKE_GENERATOR MATCHES "Makefiles|WMake")
-    # Make has no restat: a header left untouched would stay older than a
-    # touched input, and the rule would run on every build. A stamp records
-    # that it ran; the files are its byproducts.
-    set(rule_output "${generated_dir}/../${count}.stamp")
-    set(rule_files OUTPUT "${rule_output}" BYPRODUCTS ${outputs})
-    list(APPEND command COMMAND "${CMAKE_COMMAND}" -E touch "${rule_output}")
-  endif()
-  add_custom_command(
-    ${rule_files}
-    ${command}
-    # The tool's file as a dependency: a rebuilt or reinstalled tool re-runs it.
-    DEPENDS "${input_path}" "${tool_file}"
-    COMMENT "Embedding ${input} as ${header_shown}"
-    VERBATIM)
-  # The rule belongs to a target of the calling folder, so it works from any
-  # folder, and <target> waits for it before it compiles.
-  set(generator "${target}_arraysrc_${count}")
-  add_custom_target(${generator} DEPENDS "${rule_output}")
-  set_property(TARGET ${generator} PROPERTY FOLDER "arraysrc")
-  add_dependencies(${target} ${generator})
+  # The tool's file as a dependency: a rebuilt or reinstalled tool re-runs it.
+  set(depends "${input_path}" "${tool_file}")
+  _arraysrc_rule(${target} ${count} "${generated_dir}" "Embedding ${input} as ${header_shown}"
+                 outputs depends command "")
   target_include_directories(${target} ${scope} "$<BUILD_INTERFACE:${generated_dir}>")
   if(mode STREQUAL "OBJECT")
-    target_sources(${target} PRIVATE "${data_source}")
-    # Depfiles and caches never see .incbin's file: the copy is named here.
-    set_source_files_properties("${data_source}" TARGET_DIRECTORY ${target} PROPERTIES
-      GENERATED TRUE
-      LANGUAGE ${language}
-      OBJECT_DEPENDS "${header_path}.arraysrc-bytes.inc")
-    # GCC's link-time optimisation drops a top-level asm definition that sits
-    # in a static library.
-    if(CMAKE_${language}_COMPILER_ID STREQUAL "GNU")
-      set_property(SOURCE "${data_source}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -fno-lto)
-    endif()
+    _arraysrc_add_data_source(${target} "${data_source}" ${language} "${header_path}.arraysrc-bytes.inc")
   endif()
+  if(arg_OUTPUT_VARIABLE)
+    set(${arg_OUTPUT_VARIABLE} "${header_path}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# arraysrc_bundle(<target> <name>
+#     [DIRECTORY <dir> [GLOB <pattern>...] [EXCLUDE <pattern>...]]
+#     [FILES <file>...] [BASE <dir>] [PREFIX <prefix>] [ALIGN <n>]
+#     [HEADER <header-path>] [PRIVATE|PUBLIC|INTERFACE] [OUTPUT_VARIABLE <var>])
+#
+# Embeds many files into <target> at once: "<name>.h" (or HEADER) declares
+# `<name>_files[]`, a table of `struct arraysrc_file { path, data, size }`
+# sorted by path and ended by a NULL path, `<name>_COUNT` and
+# `<name>_find(path)`. One data source added to <target> defines them over
+# one blob of every file's bytes, each aligned to 16 bytes (or ALIGN) and
+# followed by a zero byte: assembled with .incbin under GCC and Clang, else
+# compiled from the array text.
+#
+# DIRECTORY is walked when the build runs, at any depth, leaving out names
+# that begin with `.`; GLOB patterns (default: everything) and EXCLUDE
+# patterns are matched against the path below it (`*` and `?` within one
+# name, `**/` any folders, a trailing `**` everything below). Files added to
+# or removed from a walked folder rerun the rule, without reconfiguring.
+# FILES are named by their path relative to BASE (default: DIRECTORY when
+# given, else the calling folder's source directory). PREFIX goes before
+# every path. Relative folders and files are taken against the calling
+# folder's source directory.
+function(arraysrc_bundle)
+  if(ARGC LESS 2)
+    list(JOIN ARGV " " given)
+    message(FATAL_ERROR "arraysrc_bundle: a target and a bundle name are needed, in "
+                        "arraysrc_bundle(${given}); call it as arraysrc_bundle(<target> <name> ...)")
+  endif()
+  set(target "${ARGV0}")
+  set(name "${ARGV1}")
+  set(options "${ARGN}")
+  list(REMOVE_AT options 0 1)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "PRIVATE;PUBLIC;INTERFACE"
+    "DIRECTORY;BASE;PREFIX;HEADER;OUTPUT_VARIABLE;ALIGN" "GLOB;EXCLUDE;FILES")
+  if(DEFINED arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "arraysrc_bundle: unexpected arguments for '${name}': ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(DEFINED arg_KEYWORDS_MISSING_VALUES)
+    message(FATAL_ERROR "arraysrc_bundle: ${arg_KEYWORDS_MISSING_VALUES} given without a value "
+                        "(bundle '${name}')")
+  endif()
+  if(NOT TARGET ${target})
+    message(FATAL_ERROR "arraysrc_bundle: target '${target}' does not exist")
+  endif()
+  _arraysrc_check_name(arraysrc_bundle "${name}")
+  set(header_given FALSE)
+  if(DEFINED arg_HEADER OR "HEADER" IN_LIST options)
+    set(header_given TRUE)
+  endif()
+  _arraysrc_header_argument(arraysrc_bundle "${name}" ${header_given} "${arg_HEADER}" header)
+  _arraysrc_scope(arraysrc_bundle ${target} "${name}" scope type ${arg_PRIVATE} ${arg_PUBLIC} ${arg_INTERFACE})
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    message(FATAL_ERROR "arraysrc_bundle: a bundle adds a source to '${target}', which an "
+                        "INTERFACE library can't hold")
+  endif()
+  if(NOT DEFINED arg_DIRECTORY AND NOT DEFINED arg_FILES)
+    message(FATAL_ERROR "arraysrc_bundle: give DIRECTORY or FILES for '${name}'")
+  endif()
+  if(NOT DEFINED arg_DIRECTORY AND (DEFINED arg_GLOB OR DEFINED arg_EXCLUDE))
+    message(FATAL_ERROR "arraysrc_bundle: GLOB and EXCLUDE for '${name}' need DIRECTORY")
+  endif()
+
+  set(arguments)
+  if(DEFINED arg_DIRECTORY)
+    cmake_path(ABSOLUTE_PATH arg_DIRECTORY BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+               NORMALIZE OUTPUT_VARIABLE directory)
+    if(NOT IS_DIRECTORY "${directory}")
+      message(FATAL_ERROR "arraysrc_bundle: DIRECTORY '${directory}' does not exist "
+                          "(bundle '${name}' of target '${target}')")
+    endif()
+    list(APPEND arguments --directory "${directory}")
+    foreach(pattern IN LISTS arg_GLOB)
+      list(APPEND arguments --glob "${pattern}")
+    endforeach()
+    foreach(pattern IN LISTS arg_EXCLUDE)
+      list(APPEND arguments --exclude "${pattern}")
+    endforeach()
+    set(base "${directory}")
+  else()
+    set(base "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  if(DEFINED arg_BASE)
+    cmake_path(ABSOLUTE_PATH arg_BASE BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+               NORMALIZE OUTPUT_VARIABLE base)
+  endif()
+  if(DEFINED arg_PREFIX)
+    list(APPEND arguments --prefix "${arg_PREFIX}")
+  endif()
+  if(DEFINED arg_ALIGN)
+    if(NOT arg_ALIGN MATCHES "^(1|2|4|8|16|32|64|128|256|512|1024|2048|4096)$")
+      message(FATAL_ERROR "arraysrc_bundle: ALIGN '${arg_ALIGN}' for '${name}' is no power of "
+                          "two from 1 to 4096")
+    endif()
+    list(APPEND arguments --align "${arg_ALIGN}")
+  endif()
+
+  # Listed files, named below BASE: a plain source file must exist, what the
+  # build makes need not yet.
+  set(listed "")
+  set(listed_paths)
+  foreach(file IN LISTS arg_FILES)
+    cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+               NORMALIZE OUTPUT_VARIABLE file_path)
+    cmake_path(IS_PREFIX base "${file_path}" NORMALIZE inside)
+    if(NOT inside OR file_path STREQUAL base)
+      message(FATAL_ERROR "arraysrc_bundle: '${file_path}' is not inside BASE '${base}' "
+                          "(bundle '${name}')")
+    endif()
+    get_source_file_property(generated "${file_path}" GENERATED)
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${file_path}" in_build_tree)
+    if(NOT EXISTS "${file_path}" AND NOT generated AND NOT in_build_tree)
+      message(FATAL_ERROR "arraysrc_bundle: file '${file_path}' does not exist (bundle '${name}')")
+    endif()
+    if(file_path MATCHES "\n")
+      message(FATAL_ERROR "arraysrc_bundle: '${file_path}' has a line break in its name")
+    endif()
+    string(APPEND listed "${file_path}\n")
+    list(APPEND listed_paths "${file_path}")
+  endforeach()
+
+  _arraysrc_tool(arraysrc_bundle tool tool_file)
+  _arraysrc_generated_header(arraysrc_bundle ${target} "${header}" generated_dir header_path count)
+  cmake_path(GET header_path PARENT_PATH header_dir)
+  cmake_path(RELATIVE_PATH header_path BASE_DIRECTORY "${CMAKE_BINARY_DIR}"
+             OUTPUT_VARIABLE header_shown)
+  _arraysrc_data_language(arraysrc_bundle language extension)
+  set(data_source "${header_path}.arraysrc-data.${extension}")
+  set(outputs "${header_path}" "${data_source}" "${data_source}.arraysrc-bytes.inc")
+  # The list is rewritten only when it changes, so that reconfiguring alone
+  # reruns nothing.
+  set(list_file "${generated_dir}/../${count}.files")
+  file(WRITE "${list_file}.new" "${listed}")
+  configure_file("${list_file}.new" "${list_file}" COPYONLY)
+  list(APPEND arguments --files-from "${list_file}" --base "${base}")
+  # GCC and Clang assemble the blob; only other compilers need its array text.
+  if(CMAKE_${language}_COMPILER_ID MATCHES "^(GNU|Clang|AppleClang)$" AND
+     NOT CMAKE_${language}_SIMULATE_ID STREQUAL "MSVC")
+    list(APPEND arguments --incbin-only)
+  else()
+    list(APPEND outputs "${data_source}.arraysrc-array.inc")
+  endif()
+  set(command
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${header_dir}"
+    COMMAND ${tool} bundle "${name}" "${header_path}" "${data_source}" ${arguments})
+  set(depends "${list_file}" ${listed_paths} "${tool_file}")
+  _arraysrc_rule(${target} ${count} "${generated_dir}" "Bundling ${name} as ${header_shown}"
+                 outputs depends command "${generated_dir}/../${count}.d")
+  target_include_directories(${target} ${scope} "$<BUILD_INTERFACE:${generated_dir}>")
+  _arraysrc_add_data_source(${target} "${data_source}" ${language} "${data_source}.arraysrc-bytes.inc")
   if(arg_OUTPUT_VARIABLE)
     set(${arg_OUTPUT_VARIABLE} "${header_path}" PARENT_SCOPE)
   endif()
