@@ -117,6 +117,41 @@ for input in empty one thirteen distinct large; do
     done
   done
 done
+# A bundle of a tree with every kind of name, listed back byte for byte by
+# every compiler in every language mode; and an empty bundle.
+make_bundle_tree "$work/tree"
+mkdir "$work/bundle" "$work/empty-tree"
+write_bundle_lister "$work/bundle/list.c" www
+cp "$work/bundle/list.c" "$work/bundle/list.cpp"
+"$embed" bundle www "$work/bundle/www.h" "$work/bundle/www.c" --directory "$work/tree" --prefix 'www/' ||
+  fail "arraysrc-embed bundle"
+cp "$work/bundle/www.c" "$work/bundle/www.cpp"
+bundle_expected "$work/tree" 'www/' >"$work/bundle/expected"
+write_bundle_lister "$work/bundle/list-none.c" none
+"$embed" bundle none "$work/bundle/none.h" "$work/bundle/none.c" --directory "$work/empty-tree" ||
+  fail "arraysrc-embed bundle of an empty folder"
+bundle_trip() {  # cc std lang runner
+  local cc=$1 std=$2 lang=$3 runner=$4 flags=(-std="$2" -Wall -Wextra -Werror -pedantic-errors) program
+  [ "$cc" = tcc ] && flags=(-std="$std" -Wall -Werror)
+  case "$cc" in *mingw*) program="$work/bundle/list.exe" ;; *) program="$work/bundle/list" ;; esac
+  "$cc" "${flags[@]}" -I"$work/bundle" "$work/bundle/list.$lang" "$work/bundle/www.$lang" -o "$program" \
+    2>"$work/log" || { cat "$work/log"; fail "$cc -std=$std: the bundle does not build"; }
+  if [ "$runner" != none ]; then
+    ${runner:+$runner} "$program" >"$work/bundle/back" || fail "$cc -std=$std: the bundle lister exited with $?"
+    cmp -s "$work/bundle/expected" "$work/bundle/back" || fail "$cc -std=$std: the bundle differs from the tree"
+  fi
+  [ "$lang" = c ] || return 0
+  "$cc" "${flags[@]}" -I"$work/bundle" "$work/bundle/list-none.c" "$work/bundle/none.c" -o "$program" \
+    2>"$work/log" || { cat "$work/log"; fail "$cc -std=$std: the empty bundle does not build"; }
+  [ "$runner" = none ] || ${runner:+$runner} "$program" >/dev/null || fail "$cc -std=$std: the empty bundle exited with $?"
+}
+for row in "${table[@]}"; do
+  IFS=: read -r cc c_stds cxx cxx_stds runner <<<"$row"
+  for std in $c_stds; do bundle_trip "$cc" "$std" c "$runner"; runs=$((runs + 1)); done
+  [ -n "$cxx" ] || continue
+  for std in $cxx_stds; do bundle_trip "$cxx" "$std" cpp "$runner"; runs=$((runs + 1)); done
+done
+
 # .incbin names the copy by its full path: a quote, a backslash and a
 # trigraph (C89 turns ??/ into a backslash) in a build folder's name.
 odd="$work/we\"ird\\dir??/x"

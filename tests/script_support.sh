@@ -11,3 +11,74 @@ size_and_sum() {
   sum=$(od -An -v -tu1 "$1" | awk '{ for (i = 1; i <= NF; i++) s += $i } END { printf "%d", s % 4294967296 }')
   printf 'size %s\nsum %s\n' "$size" "$sum"
 }
+
+# A tree with every kind of name and content a bundle must carry, dot files
+# and folders it must leave out, a link to a file it follows and a link back
+# up that it must not walk.
+make_bundle_tree() {  # dir
+  local d=$1
+  mkdir -p "$d/img/deep" "$d/with space" "$d/.git" "$d/.hidden"
+  : >"$d/empty"
+  printf 'x' >"$d/one"
+  awk 'BEGIN { for (i = 0; i < 256; i++) printf "%c", i }' LC_ALL=C >"$d/img/deep/all.bin"
+  head -c 70000 /dev/urandom >"$d/img/big.bin"
+  printf 'quoted' >"$d/with space/a \"quoted\" name"
+  printf 'backslash' >"$d/back\\slash"
+  printf 'trigraph' >"$d/what??=.txt"
+  printf 'utf-8' >"$d/$(printf 'caf\303\251 \342\202\254.txt')"
+  printf 'ignored' >"$d/.gitignore"
+  printf 'ignored' >"$d/.git/config"
+  printf 'ignored' >"$d/.hidden/file"
+  ln -s ../one "$d/img/link-to-one"
+  ln -s .. "$d/img/deep/up"
+}
+
+# What the bundle lister prints for the files of a tree: each file that is no
+# dot file, in no dot folder, as its path with the prefix, a zero byte, its
+# size and a line feed, then its bytes; sorted by path, bytewise.
+bundle_expected() {  # dir prefix
+  local path
+  (cd "$1" && find . -mindepth 1 -name '.*' -prune -o \( -type f -o -xtype f \) -printf '%P\n') | LC_ALL=C sort |
+    while IFS= read -r path; do
+      printf '%s\0%s\n' "$2$path" "$(stat -L -c %s "$1/$path")"
+      cat "$1/$path"
+    done
+}
+
+# A C (and C++) program that prints a bundle as bundle_expected does, after
+# checking the table's end, each entry's zero byte, alignment and lookup,
+# and that the table is sorted; it exits with a status that says what failed.
+write_bundle_lister() {  # file bundle-name
+  sed "s/NAME/$2/g" >"$1" <<'C'
+#include <stdio.h>
+#include "NAME.h"
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+#ifndef ALIGNMENT
+#define ALIGNMENT 16
+#endif
+static int before(const char *a, const char *b) {
+  while (*a != '\0' && *a == *b) { ++a; ++b; }
+  return (unsigned char)*a < (unsigned char)*b;
+}
+int main(void) {
+  size_t i;
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  if (NAME_files[NAME_COUNT].path != NULL || NAME_find("no such file") != NULL) return 2;
+  for (i = 0; NAME_files[i].path != NULL; ++i) {
+    const struct arraysrc_file *f = &NAME_files[i];
+    if (NAME_find(f->path) != f) return 3;
+    if (f->data[f->size] != 0) return 4;
+    if ((size_t)f->data % ALIGNMENT != 0) return 5;
+    if (i > 0 && !before(NAME_files[i - 1].path, f->path)) return 6;
+    printf("%s%c%lu\n", f->path, 0, (unsigned long)f->size);
+    if (fwrite(f->data, 1, f->size, stdout) != f->size) return 1;
+  }
+  return i == NAME_COUNT ? 0 : 7;
+}
+C
+}

@@ -68,8 +68,11 @@ std::string bundle_source(const bundle_request& request, const std::vector<bundl
                           byte_count blob_size, std::uint64_t hash, const std::string& blob_path,
                           const std::string& array_include);
 
-/// The blob's assembler name, and its array name in the array text.
+/// The blob's assembler name.
 std::string bundle_symbol(const std::string& name);
+
+/// The blob's name in C, and in its array text.
+std::string bundle_bytes_name(const std::string& name);
 
 /// A Make-style depfile: `target` depends on every file and folder.
 std::string depfile_text(const std::string& target, const std::vector<bundle_file>& files,

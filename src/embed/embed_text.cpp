@@ -53,6 +53,22 @@ std::string decimal(byte_count value) {
   return text;
 }
 
+std::string alignment_macro(const std::string& macro, byte_count alignment) {
+  const std::string n = decimal(alignment);
+  // MSVC first: its __cplusplus says C++98 whatever the standard.
+  return "#if defined(_MSC_VER)\n"
+         "#define " + macro + " __declspec(align(" + n + "))\n"
+         "#elif defined(__GNUC__) || defined(__TINYC__)\n"
+         "#define " + macro + " __attribute__((aligned(" + n + ")))\n"
+         "#elif defined(__cplusplus) && __cplusplus >= 201103L\n"
+         "#define " + macro + " alignas(" + n + ")\n"
+         "#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L\n"
+         "#define " + macro + " _Alignas(" + n + ")\n"
+         "#else\n"
+         "#define " + macro + "\n"
+         "#endif\n";
+}
+
 const char* const gnu_assembler_condition =
     "#if defined(__GNUC__) && (defined(__ELF__) || defined(_WIN32) || defined(__APPLE__))\n";
 

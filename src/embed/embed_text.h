@@ -53,6 +53,12 @@ extern const char* const gnu_assembler_condition;
 std::string incbin_definition(const std::string& symbol, const std::string& bytes_path, bool has_bytes,
                               byte_count alignment);
 
+/// Preprocessor lines that define `macro` as the way the compiler at hand
+/// aligns a declaration to `alignment`, written before it: MSVC's
+/// `__declspec`, GCC's attribute (any language mode), `alignas` from C++11,
+/// `_Alignas` from C11, and nothing where none of these is known.
+std::string alignment_macro(const std::string& macro, byte_count alignment);
+
 /// `value` in decimal.
 std::string decimal(byte_count value);
 

@@ -303,7 +303,7 @@ int run_bundle(const std::string& program, const command_line& line) {
   if (request.array_bytes) {
     input_file blob;
     if (const int status = open_input_or_fail(program, blob_path, blob); status != status_success) return status;
-    const int status = reported(program, array_path, write_array_text(array_path, blob, bundle_symbol(request.name)));
+    const int status = reported(program, array_path, write_array_text(array_path, blob, bundle_bytes_name(request.name)));
     if (status != status_success) return status;
   } else {
     (void)remove_if_present(array_path);
