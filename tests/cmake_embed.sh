@@ -233,6 +233,66 @@ CMAKE
     fail "clang 19 did not #embed the copy"
 fi
 
+step "bundles follow their tree: files added, removed, changed and touched (Ninja and Makefiles)"
+for generator in Ninja "Unix Makefiles"; do
+  p="$work/bundle-${generator// /}"
+  mkdir -p "$p"
+  make_bundle_tree "$p/www"
+  write_bundle_lister "$p/list.c" www
+  write_bundle_lister "$p/picked.cpp" picked
+  cat >"$p/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(bundles C CXX)
+find_package(arraysrc CONFIG REQUIRED)
+add_executable(lister list.c)
+arraysrc_bundle(lister www DIRECTORY www PREFIX www/)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/made.txt
+  COMMAND ${CMAKE_COMMAND} -E echo made >${CMAKE_CURRENT_BINARY_DIR}/made.txt)
+add_executable(picked picked.cpp)
+arraysrc_bundle(picked picked DIRECTORY www GLOB "**/*.bin" "what*" EXCLUDE "img/big.bin"
+  FILES ${CMAKE_CURRENT_BINARY_DIR}/made.txt BASE ${CMAKE_CURRENT_BINARY_DIR} OUTPUT_VARIABLE header)
+if(NOT header MATCHES "/picked_arraysrc/include/picked.h$")
+  message(FATAL_ERROR "OUTPUT_VARIABLE gave '${header}'")
+endif()
+CMAKE
+  b="$p/b"
+  check_bundles() {  # what: both programs list their trees exactly
+    bundle_expected "$p/www" www/ >"$work/expected"
+    "$b/lister" >"$work/listed" || fail "$generator $1: the lister exited with $?"
+    cmp -s "$work/expected" "$work/listed" || fail "$generator $1: the bundle differs from the tree"
+    rm -rf "$p/picked-expected" && mkdir -p "$p/picked-expected/img/deep"
+    cp "$p"/www/img/deep/*.bin "$p/picked-expected/img/deep/" && cp "$p/www/what??=.txt" "$b/made.txt" "$p/picked-expected/"
+    bundle_expected "$p/picked-expected" "" >"$work/expected"
+    "$b/picked" >"$work/listed" || fail "$generator $1: the picked lister exited with $?"
+    cmp -s "$work/expected" "$work/listed" || fail "$generator $1: the picked bundle differs"
+  }
+  quiet cmake -S "$p" -B "$b" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix"
+  quiet cmake --build "$b"
+  check_bundles "first build"
+  quiet cmake --build "$b"
+  grep -q "Bundling\|Building" "$work/log" && fail "$generator: an unchanged tree rebuilt something"
+  before=$(mtimes "$b")
+  sleep 1
+  touch "$p/www/one" "$p/www/img/deep/all.bin"
+  quiet cmake --build "$b"
+  [ "$(mtimes "$b")" = "$before" ] || fail "$generator: touched files recompiled"
+  printf 'y' >"$p/www/one"
+  quiet cmake --build "$b"
+  [ "$(mtimes "$b" | grep -v arraysrc-data)" = "$(echo "$before" | grep -v arraysrc-data)" ] ||
+    fail "$generator: a changed byte recompiled more than the data sources"
+  check_bundles "after a change"
+  printf 'new' >"$p/www/img/deep/new.bin"
+  quiet cmake --build "$b"
+  check_bundles "after adding a file"
+  rm "$p/www/img/deep/new.bin" "$p/www/with space/a \"quoted\" name"
+  quiet cmake --build "$b"
+  check_bundles "after removing files"
+  printf 'dot' >"$p/www/img/.swp"
+  quiet cmake --build "$b"
+  grep -q "Building" "$work/log" && fail "$generator: a new dot file rebuilt something"
+  check_bundles "after adding a dot file"
+done
+
 step "PUBLIC through a static library, INTERFACE libraries, an exported target"
 p="$work/scope"
 new_project "$p"
@@ -283,7 +343,7 @@ CMAKE
     fail "accepted: $*"
   fi
   tr -s ' \n' ' ' <"$work/log" >"$work/message"
-  grep -qF "arraysrc_embed: " "$work/message" && grep -qF "$expected" "$work/message" ||
+  grep -qE "arraysrc_(embed|bundle): " "$work/message" && grep -qF "$expected" "$work/message" ||
     { cat "$work/log"; fail "no '$expected' for: $*"; }
 }
 check_refused "'logo.png' is no C identifier" 'arraysrc_embed(lib data.bin logo.png)'
@@ -306,6 +366,17 @@ check_refused "does not exist" 'arraysrc_embed(lib missing.bin d)'
 check_refused "target 'nope' does not exist" 'arraysrc_embed(nope data.bin d)'
 check_refused "an array name missing, in arraysrc_embed(lib data.bin)" 'arraysrc_embed(lib data.bin)'
 check_refused "an input file and an array name missing" 'arraysrc_embed(lib)'
+check_refused "DIRECTORY '$p/nowhere' does not exist" 'add_library(code STATIC data.bin)
+arraysrc_bundle(code b DIRECTORY nowhere)'
+check_refused "'$p/data.bin' is not inside BASE '$p/a_folder'" 'add_library(code STATIC data.bin)
+arraysrc_bundle(code b FILES data.bin BASE a_folder)'
+check_refused "'b-1' is no C identifier" 'add_library(code STATIC data.bin)
+arraysrc_bundle(code b-1 FILES data.bin)'
+check_refused "give DIRECTORY or FILES for 'b'" 'add_library(code STATIC data.bin)
+arraysrc_bundle(code b)'
+check_refused "a bundle adds a source to 'lib'" 'arraysrc_bundle(lib b FILES data.bin)'
+check_refused "ALIGN '3' for 'b' is no power of two" 'add_library(code STATIC data.bin)
+arraysrc_bundle(code b FILES data.bin ALIGN 3)'
 check_refused "MODE 'FAST' for 'd' is none of AUTO, ARRAY and OBJECT" 'arraysrc_embed(lib data.bin d MODE FAST)'
 check_refused "MODE OBJECT adds a source to 'lib'" 'arraysrc_embed(lib data.bin d MODE OBJECT)'
 check_refused "'d.h' is already embedded into target 'lib'" 'arraysrc_embed(lib data.bin d)

@@ -270,17 +270,28 @@ std::string bundle_source(const bundle_request& request, const std::vector<bundl
   return text;
 }
 
+bool fits_depfile(const std::string& path) {
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || byte >= 0x80;
+    if (!plain && std::string_view("+,/_:.~(){}%=@[]!- #$").find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
 std::string depfile_text(const std::string& target, const std::vector<bundle_file>& files,
                          const std::vector<std::string>& folders) {
   std::string text;
   escape_for_make(target, text);
   text += ":";
   for (const bundle_file& file : files) {
+    if (!fits_depfile(file.source)) continue;
     text += " \\\n  ";
     escape_for_make(file.source, text);
   }
   // A walked folder changes when a file is added to it or removed from it.
   for (const std::string& folder : folders) {
+    if (!fits_depfile(folder)) continue;
     text += " \\\n  ";
     escape_for_make(folder, text);
   }

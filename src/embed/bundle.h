@@ -74,7 +74,14 @@ std::string bundle_symbol(const std::string& name);
 /// The blob's name in C, and in its array text.
 std::string bundle_bytes_name(const std::string& name);
 
-/// A Make-style depfile: `target` depends on every file and folder.
+/// True for a path that depfiles carry as Ninja and CMake read them: letters,
+/// digits, bytes beyond ASCII and `+,/_:.~(){}%=@[]!-`, blanks, `#` and `$`.
+/// Ninja ends a path at any other character (`?`, `"`, `'`, `*`, `;`, ...)
+/// and CMake turns a backslash into a slash.
+bool fits_depfile(const std::string& path);
+
+/// A Make-style depfile: `target` depends on every file and folder whose
+/// path fits a depfile. A file that doesn't is seen only through its folder.
 std::string depfile_text(const std::string& target, const std::vector<bundle_file>& files,
                          const std::vector<std::string>& folders);
 
