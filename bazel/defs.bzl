@@ -1,4 +1,6 @@
-"""arraysrc_embed: a cc_library whose header declares a file's bytes as a C array.
+"""arraysrc_embed and arraysrc_bundle: cc_libraries whose headers declare files' bytes.
+
+arraysrc_embed: one file as a C array.
 
     load("@arraysrc//bazel:defs.bzl", "arraysrc_embed")
 
@@ -21,6 +23,17 @@ Modes: "auto" (#embed where the compiler has it, else the tool's array text
 beside the header), "array" (the tool's text alone) and "object" (one
 definition, assembled with .incbin under GCC and Clang, in a data source the
 library compiles; the header declares it).
+
+arraysrc_bundle: many files, as a table sorted by path with a lookup.
+
+    load("@arraysrc//bazel:defs.bzl", "arraysrc_bundle")
+
+    arraysrc_bundle(
+        name = "www",                    # #include "www.h": www_files[], www_find()
+        srcs = glob(["web/**"]),
+        strip_prefix = "web/",           # optional: "web/index.html" is "index.html"
+        prefix = "static/",              # optional: ... and then "static/index.html"
+    )
 """
 
 _KEYWORDS = """
@@ -159,6 +172,109 @@ def arraysrc_embed(name, src, array_name, header = None, mode = "auto", visibili
         hdrs = [":" + name + "_headers"],
         copts = copts,
         # Includable as `header`, wherever the package is.
+        includes = [folder],
+        visibility = visibility,
+        **kwargs
+    )
+
+def _bundle_path(ctx, f):
+    """The path of `f` inside the package, with strip_prefix taken off and prefix put on."""
+    path = f.path
+    if f.root.path:
+        path = path[len(f.root.path) + 1:]
+    for part in [ctx.label.workspace_root, ctx.label.package]:
+        if part:
+            if not path.startswith(part + "/"):
+                fail("arraysrc_bundle: '%s' is not inside the package '%s'" % (f.short_path, ctx.label.package))
+            path = path[len(part) + 1:]
+    strip = ctx.attr.strip_prefix
+    if strip:
+        if not strip.endswith("/"):
+            strip += "/"
+        if not path.startswith(strip):
+            fail("arraysrc_bundle: '%s' does not begin with strip_prefix '%s'" % (path, ctx.attr.strip_prefix))
+        path = path[len(strip):]
+    if "\t" in path or "\n" in path:
+        fail("arraysrc_bundle: '%s' has a tab or a line break in its name" % path)
+    return ctx.attr.prefix + path
+
+def _arraysrc_bundle_files_impl(ctx):
+    folder = ctx.attr.folder
+    header = ctx.actions.declare_file(folder + "/" + ctx.attr.bundle_name + ".h")
+    data_source = ctx.actions.declare_file(folder + "/" + ctx.attr.bundle_name + ".h.arraysrc-data.c")
+    side_files = [
+        ctx.actions.declare_file(folder + "/" + ctx.attr.bundle_name + ".h.arraysrc-data.c.arraysrc-bytes.inc"),
+        ctx.actions.declare_file(folder + "/" + ctx.attr.bundle_name + ".h.arraysrc-data.c.arraysrc-array.inc"),
+    ]
+    # Each file named explicitly, by execution-root paths only: no absolute
+    # path reaches any generated text.
+    listed = ctx.actions.declare_file(folder + "/" + ctx.attr.bundle_name + ".files")
+    ctx.actions.write(listed, "".join(["%s\t%s\n" % (_bundle_path(ctx, f), f.path) for f in ctx.files.srcs]))
+    ctx.actions.run(
+        executable = ctx.executable._tool,
+        arguments = ["bundle", ctx.attr.bundle_name, header.path, data_source.path, "--files-from", listed.path],
+        inputs = ctx.files.srcs + [listed],
+        outputs = [header, data_source] + side_files,
+        mnemonic = "ArraysrcBundle",
+        progress_message = "Bundling %d files as %s" % (len(ctx.files.srcs), header.short_path),
+    )
+    return [
+        DefaultInfo(files = depset([header, data_source] + side_files)),
+        OutputGroupInfo(headers = depset([header] + side_files), sources = depset([data_source])),
+    ]
+
+_arraysrc_bundle_files = rule(
+    implementation = _arraysrc_bundle_files_impl,
+    attrs = {
+        "srcs": attr.label_list(allow_files = True),
+        "bundle_name": attr.string(mandatory = True),
+        "folder": attr.string(mandatory = True),
+        "strip_prefix": attr.string(default = ""),
+        "prefix": attr.string(default = ""),
+        "_tool": attr.label(
+            default = Label("//:arraysrc-embed"),
+            executable = True,
+            cfg = "exec",
+        ),
+    },
+)
+
+def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", visibility = None, **kwargs):
+    """Makes `name`, a cc_library providing `<name>.h`: a table of `srcs` sorted by path, and a lookup.
+
+    Args:
+      name: the cc_library's name, and the bundle's name in C (`<name>_files`,
+        `<name>_COUNT`, `<name>_find`): a C identifier.
+      srcs: the files (source files or other rules' outputs); each is named
+        by its path inside the package.
+      strip_prefix: taken off the front of every path ("assets/").
+      prefix: put before every path ("www/").
+      visibility: the cc_library's visibility.
+      **kwargs: passed on to the cc_library (tags, testonly, ...).
+    """
+    _check_array_name(name)
+    folder = name + "_arraysrc"
+    hidden = dict(visibility = ["//visibility:private"], tags = kwargs.get("tags"), testonly = kwargs.get("testonly"))
+    _arraysrc_bundle_files(
+        name = name + "_files",
+        srcs = srcs,
+        bundle_name = name,
+        folder = folder,
+        strip_prefix = strip_prefix,
+        prefix = prefix,
+        **hidden
+    )
+    native.filegroup(name = name + "_headers", srcs = [":" + name + "_files"], output_group = "headers", **hidden)
+    native.filegroup(name = name + "_sources", srcs = [":" + name + "_files"], output_group = "sources", **hidden)
+    native.cc_library(
+        name = name,
+        srcs = [":" + name + "_sources"],
+        hdrs = [":" + name + "_headers"],
+        # GCC's link-time optimisation would drop the assembled definition.
+        copts = select({
+            "@bazel_tools//src/conditions:windows": [],
+            "//conditions:default": ["-fno-lto"],
+        }),
         includes = [folder],
         visibility = visibility,
         **kwargs

@@ -12,7 +12,8 @@ startup=(--output_user_root="$work/root")
 flags=(--symlink_prefix=/
        --override_repository=platforms=/usr/share/bazel/tools/platforms
        --override_repository=rules_java=/usr/share/bazel/rules/java
-       --override_repository=rules_cc="$repo/tests/bazel/rules_cc")
+       --override_repository=rules_cc="$repo/tests/bazel/rules_cc"
+       --disk_cache="$work/cache")
 cleanup() {
   (cd "$example" 2>/dev/null && bazel "${startup[@]}" shutdown >/dev/null 2>&1) || true
   rm -rf "$work"
@@ -26,11 +27,16 @@ sed -i "s#path = \"../..\"#path = \"$repo\"#" "$example/WORKSPACE"
 cd "$example"
 message=data/message.txt
 
-programs=(//:embed_example //:embed_example_array //:embed_example_object)
+programs=(//:embed_example //:embed_example_array //:embed_example_object //:bundle_example)
 check_programs() {
   for program in embed_example embed_example_array embed_example_object; do
     [ "$("$bin/$program")" = "$(size_and_sum "$message")" ] || fail "$program: wrong output"
   done
+  local file listing=""
+  for file in message.txt $(cd data && find notes -type f | LC_ALL=C sort); do
+    listing+="assets/$file $(size_and_sum "data/$file" | awk '{ printf "%s ", $2 }' | sed 's/ $//')"$'\n'
+  done
+  [ "$("$bin/bundle_example")" = "$listing$(cat "$message")" ] || fail "bundle_example: wrong output"
 }
 
 step "the example builds in the sandbox in every mode, with the tools from source, quietly"
@@ -39,12 +45,23 @@ grep -q "input file:" "$work/log" && fail "the tool's progress lines reached Baz
 bin=$(bazel "${startup[@]}" info "${flags[@]}" bazel-bin 2>/dev/null)
 check_programs
 # Cacheable anywhere: no generated text of "auto" and "array" holds an absolute path.
-grep -rl "$work\|$repo" "$bin"/message_arraysrc "$bin"/message_array_arraysrc && fail "an absolute path was generated"
+grep -rl "$work\|$repo" "$bin"/message_arraysrc "$bin"/message_array_arraysrc "$bin"/assets_arraysrc &&
+  fail "an absolute path was generated"
 
-step "a changed file is embedded again"
+step "a changed file is embedded again, a new one bundled"
 printf 'A message changed for Bazel.\n' >"$message"
+printf 'A new file.\n' >data/notes/new.txt
 quiet bazel "${startup[@]}" build "${flags[@]}" --spawn_strategy=sandboxed "${programs[@]}"
 check_programs
+
+step "a second workspace at another path takes every action from a shared cache"
+cp -r "$example" "$work/elsewhere"
+(cd "$work/elsewhere" &&
+  bazel --output_user_root="$work/root2" build "${flags[@]}" --spawn_strategy=sandboxed \
+    "${programs[@]}" >"$work/log" 2>&1 && bazel --output_user_root="$work/root2" shutdown >/dev/null 2>&1) ||
+  { tail -20 "$work/log"; fail "the second workspace does not build"; }
+grep "processes:" "$work/log" | grep -E "sandbox|local|worker" >/dev/null &&
+  { grep "processes:" "$work/log"; fail "the second workspace ran actions the cache had"; }
 
 step "bad calls fail at analysis with their message"
 mkdir -p bad

@@ -32,9 +32,19 @@ quiet meson compile -C "$work/example-build"
 meson introspect --installed "$work/example-build" >"$work/installed"
 grep -q "arraysrc" "$work/installed" && { cat "$work/installed"; fail "the subproject installs into its user's project"; }
 
-step "a changed file is embedded again"
+for file in message.txt strings/de.txt strings/en.txt; do
+  [ "$("$work/example-build/bundle_example" "assets/$file")" = "$(size_and_sum "$work/example/data/$file")" ] ||
+    fail "bundle_example: wrong output for $file"
+done
+
+step "a changed file is embedded again; a new one is bundled without reconfiguring"
 printf 'A message changed for Meson.\n' >"$message"
+printf 'Bonjour\n' >"$work/example/data/strings/fr.txt"
 quiet meson compile -C "$work/example-build"
 [ "$("$work/example-build/embed_example")" = "$(size_and_sum "$message")" ] || fail "stale after change"
+for file in message.txt strings/fr.txt; do
+  [ "$("$work/example-build/bundle_example" "assets/$file")" = "$(size_and_sum "$work/example/data/$file")" ] ||
+    fail "bundle_example: stale for $file"
+done
 
 echo "meson build, install and subproject example: all checks passed"

@@ -131,14 +131,18 @@ bool walk_directory(const bundle_request& request, const std::vector<file_status
 
 bool add_listed_files(const bundle_request& request, std::vector<bundle_file>& files, std::string& problem) {
   const std::filesystem::path base = normal_absolute(request.base.empty() ? "." : request.base);
-  for (const std::string& listed : request.listed) {
-    const std::filesystem::path relative = normal_absolute(listed).lexically_relative(base);
+  for (const bundle_file& listed : request.listed) {
+    if (!listed.path.empty()) {
+      files.push_back(bundle_file{request.prefix + listed.path, listed.source});
+      continue;
+    }
+    const std::filesystem::path relative = normal_absolute(listed.source).lexically_relative(base);
     const std::string path = as_utf8(relative);
     if (relative.empty() || path == "." || path == ".." || path.rfind("../", 0) == 0) {
-      problem = listed;
+      problem = listed.source;
       return false;
     }
-    files.push_back(bundle_file{request.prefix + path, listed});
+    files.push_back(bundle_file{request.prefix + path, listed.source});
   }
   return true;
 }

@@ -28,7 +28,7 @@ struct bundle_request {
   std::vector<std::string> globs;
   std::vector<std::string> excludes;
   std::string base;                  // listed files are named relative to it
-  std::vector<std::string> listed;   // files given one by one
+  std::vector<bundle_file> listed;   // files given one by one; an empty path is taken below `base`
   std::string prefix;
   std::string depfile;
   std::string depfile_target;        // the depfile's rule: the header unless given
@@ -48,8 +48,9 @@ bool glob_matches(std::string_view pattern, std::string_view path);
 bool walk_directory(const bundle_request& request, const std::vector<files::file_status>& skip,
                     std::vector<bundle_file>& files, std::vector<std::string>& folders, std::string& problem);
 
-/// Adds the listed files, named by their path below `request.base`. False,
-/// with `problem` naming it, for a file outside the base.
+/// Adds the listed files, named by the path given or else by their path
+/// below `request.base`, with the prefix. False, with `problem` naming it,
+/// for an unnamed file outside the base.
 bool add_listed_files(const bundle_request& request, std::vector<bundle_file>& files, std::string& problem);
 
 /// Sorts the files by path, bytewise. False, with `duplicate` set, when two share a path.

@@ -171,9 +171,20 @@ bool parse_alignment(const std::string& text, byte_count& alignment) {
   return alignment >= 1 && alignment <= 4096 && (alignment & (alignment - 1)) == 0;
 }
 
-// Reads one path per line; empty lines are skipped, and a line may end in
-// "\r\n" as a Windows editor writes it.
-bool read_list(const std::string& path, std::vector<std::string>& listed) {
+void add_listed(const std::string& line, std::vector<bundle_file>& listed) {
+  if (line.empty()) return;
+  const std::size_t tab = line.find('\t');
+  if (tab == std::string::npos) {
+    listed.push_back(bundle_file{"", line});
+  } else {
+    listed.push_back(bundle_file{line.substr(0, tab), line.substr(tab + 1)});
+  }
+}
+
+// Reads one file per line, "<File>" or "<Path>\t<File>" to name it in the
+// bundle; empty lines are skipped, and a line may end in "\r\n" as a
+// Windows editor writes it.
+bool read_list(const std::string& path, std::vector<bundle_file>& listed) {
   file_handle list(open_for_reading(path));
   if (!list) return false;
   std::string line;
@@ -183,10 +194,10 @@ bool read_list(const std::string& path, std::vector<std::string>& listed) {
       continue;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) listed.push_back(line);
+    add_listed(line, listed);
     line.clear();
   }
-  if (!line.empty()) listed.push_back(line);
+  add_listed(line, listed);
   return !std::ferror(list.get());
 }
 
@@ -206,7 +217,7 @@ int read_bundle_request(const std::string& program, const command_line& line, bu
     } else if (option == "--exclude") {
       request.excludes.push_back(value);
     } else if (option == "--file") {
-      request.listed.push_back(value);
+      request.listed.push_back(bundle_file{"", value});
     } else if (option == "--files-from") {
       if (!read_list(value, request.listed)) return fail(program, "can't open source file", value, status_input_not_opened);
     } else if (option == "--base") {
