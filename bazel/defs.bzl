@@ -92,6 +92,7 @@ def _arraysrc_files_impl(ctx):
         # One assembler name per library and array.
         symbol = "arraysrc_%d_%s" % (hash(str(ctx.label)) % 4294967296, ctx.attr.array_name)
         arguments += [symbol, data_source.path]
+    arguments += ctx.attr.layout
     ctx.actions.run(
         executable = ctx.executable._tool,
         arguments = arguments,
@@ -113,6 +114,7 @@ _arraysrc_files = rule(
         "folder": attr.string(mandatory = True),
         "header": attr.string(mandatory = True),
         "mode": attr.string(default = "auto", values = ["auto", "array", "object"]),
+        "layout": attr.string_list(),
         "_tool": attr.label(
             default = Label("//:arraysrc-embed"),
             executable = True,
@@ -121,7 +123,25 @@ _arraysrc_files = rule(
     },
 )
 
-def arraysrc_embed(name, src, array_name, header = None, mode = "auto", visibility = None, **kwargs):
+_SECTION_CHARACTERS = _LETTERS + _DIGITS + ".$,"
+
+def _layout_arguments(rule, name, text = False, align = None, section = None):
+    """The checked layout options, as arraysrc-embed's arguments."""
+    arguments = []
+    if text:
+        arguments.append("--text")
+    if align != None:
+        if align not in [1 << i for i in range(13)]:
+            fail("%s: align %s for '%s' is no power of two from 1 to 4096" % (rule, align, name))
+        arguments += ["--align", str(align)]
+    if section != None:
+        if not section or [c for c in section.elems() if c not in _SECTION_CHARACTERS]:
+            fail("%s: section '%s' for '%s' may hold only letters, digits, '.', '_', '$' and ','" % (rule, section, name))
+        arguments += ["--section", section]
+    return arguments
+
+def arraysrc_embed(name, src, array_name, header = None, mode = "auto", text = False, align = None,
+                   section = None, visibility = None, **kwargs):
     """Makes `name`, a cc_library providing a header that declares `src`'s bytes.
 
     Args:
@@ -132,6 +152,9 @@ def arraysrc_embed(name, src, array_name, header = None, mode = "auto", visibili
       header: the header's path inside the package, which may contain folders;
         `array_name + ".h"` when not given.
       mode: "auto" (the default), "array" or "object".
+      text: one zero byte follows the data ("auto" and "object").
+      align: the array's alignment, a power of two up to 4096 ("auto" and "object").
+      section: the read-only section to place the array in ("auto" and "object").
       visibility: the cc_library's visibility.
       **kwargs: passed on to the cc_library (tags, testonly, ...).
     """
@@ -143,6 +166,10 @@ def arraysrc_embed(name, src, array_name, header = None, mode = "auto", visibili
         fail("arraysrc_embed: mode '%s' for '%s' is none of \"auto\", \"array\" and \"object\"" % (mode, array_name))
     if '"' in header or "\\" in header:
         fail("arraysrc_embed: header '%s' may not contain quotes or backslashes" % header)
+    if mode == "array" and (text or align != None or section != None):
+        fail("arraysrc_embed: text, align and section do not apply to mode \"array\", which is the " +
+             "command line's exact text (embedding '%s')" % array_name)
+    layout = _layout_arguments("arraysrc_embed", array_name, text, align, section)
     # A folder of its own, as the include path must not open the whole package.
     folder = name + "_arraysrc"
     hidden = dict(visibility = ["//visibility:private"], tags = kwargs.get("tags"), testonly = kwargs.get("testonly"))
@@ -153,6 +180,7 @@ def arraysrc_embed(name, src, array_name, header = None, mode = "auto", visibili
         folder = folder,
         header = header,
         mode = mode,
+        layout = layout,
         **hidden
     )
     native.filegroup(name = name + "_headers", srcs = [":" + name + "_files"], output_group = "headers", **hidden)
@@ -212,7 +240,8 @@ def _arraysrc_bundle_files_impl(ctx):
     ctx.actions.write(listed, "".join(["%s\t%s\n" % (_bundle_path(ctx, f), f.path) for f in ctx.files.srcs]))
     ctx.actions.run(
         executable = ctx.executable._tool,
-        arguments = ["bundle", ctx.attr.bundle_name, header.path, data_source.path, "--files-from", listed.path],
+        arguments = ["bundle", ctx.attr.bundle_name, header.path, data_source.path, "--files-from", listed.path] +
+                    ctx.attr.layout,
         inputs = ctx.files.srcs + [listed],
         outputs = [header, data_source] + side_files,
         mnemonic = "ArraysrcBundle",
@@ -231,6 +260,7 @@ _arraysrc_bundle_files = rule(
         "folder": attr.string(mandatory = True),
         "strip_prefix": attr.string(default = ""),
         "prefix": attr.string(default = ""),
+        "layout": attr.string_list(),
         "_tool": attr.label(
             default = Label("//:arraysrc-embed"),
             executable = True,
@@ -239,7 +269,7 @@ _arraysrc_bundle_files = rule(
     },
 )
 
-def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", visibility = None, **kwargs):
+def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", align = None, section = None, visibility = None, **kwargs):
     """Makes `name`, a cc_library providing `<name>.h`: a table of `srcs` sorted by path, and a lookup.
 
     Args:
@@ -249,6 +279,8 @@ def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", visibility = Non
         by its path inside the package.
       strip_prefix: taken off the front of every path ("assets/").
       prefix: put before every path ("www/").
+      align: every file's alignment, a power of two up to 4096 (16 when not given).
+      section: the read-only section to place the files' bytes in.
       visibility: the cc_library's visibility.
       **kwargs: passed on to the cc_library (tags, testonly, ...).
     """
@@ -262,6 +294,7 @@ def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", visibility = Non
         folder = folder,
         strip_prefix = strip_prefix,
         prefix = prefix,
+        layout = _layout_arguments("arraysrc_bundle", name, False, align, section),
         **hidden
     )
     native.filegroup(name = name + "_headers", srcs = [":" + name + "_files"], output_group = "headers", **hidden)

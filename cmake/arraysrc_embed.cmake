@@ -1,6 +1,6 @@
 # arraysrc_embed(<target> <input-file> <name> [HEADER <header-path>]
-#                [MODE AUTO|ARRAY|OBJECT] [PRIVATE|PUBLIC|INTERFACE]
-#                [OUTPUT_VARIABLE <var>])
+#                [MODE AUTO|ARRAY|OBJECT] [TEXT] [ALIGN <n>] [SECTION <name>]
+#                [PRIVATE|PUBLIC|INTERFACE] [OUTPUT_VARIABLE <var>])
 #
 # Adds a build rule that converts <input-file> into a header declaring its
 # bytes as `<name>[]` with `<name>_SIZE`, and lets <target> include it as
@@ -23,6 +23,10 @@
 # the project. A relative <input-file> is taken against the calling folder's
 # source directory; it may also be the output of another rule of the project
 # or a generator expression such as $<TARGET_FILE:...>.
+#
+# TEXT puts one zero byte after the data (sizeof is <name>_SIZE + 1), ALIGN
+# aligns the array to <n> (a power of two up to 4096) and SECTION places it in
+# that read-only section ("segment,section" on Mach-O); AUTO and OBJECT only.
 #
 # OUTPUT_VARIABLE sets <var> to the header's full path.
 #
@@ -232,6 +236,29 @@ function(_arraysrc_rule target count generated_dir comment outputs_var depends_v
   add_dependencies(${target} ${generator})
 endfunction()
 
+# The layout options, checked, as arraysrc-embed's arguments in `out`:
+# TEXT (a zero byte after the data), ALIGN <n> and SECTION <name>.
+function(_arraysrc_layout fn name text align_given align section_given section out)
+  set(arguments)
+  if(text)
+    list(APPEND arguments --text)
+  endif()
+  if(align_given)
+    if(NOT align MATCHES "^(1|2|4|8|16|32|64|128|256|512|1024|2048|4096)$")
+      message(FATAL_ERROR "${fn}: ALIGN '${align}' for '${name}' is no power of two from 1 to 4096")
+    endif()
+    list(APPEND arguments --align "${align}")
+  endif()
+  if(section_given)
+    if(NOT section MATCHES "^[A-Za-z0-9._$,]+$")
+      message(FATAL_ERROR "${fn}: SECTION '${section}' for '${name}' may hold only letters, digits, "
+                          "'.', '_', '$' and ','")
+    endif()
+    list(APPEND arguments --section "${section}")
+  endif()
+  set(${out} ${arguments} PARENT_SCOPE)
+endfunction()
+
 function(arraysrc_embed)
   # Named here rather than as parameters, so that too few arguments get a
   # message that says which are missing.
@@ -251,7 +278,7 @@ function(arraysrc_embed)
   set(name "${ARGV2}")
   set(options "${ARGN}")
   list(REMOVE_AT options 0 1 2)
-  cmake_parse_arguments(PARSE_ARGV 3 arg "PRIVATE;PUBLIC;INTERFACE" "HEADER;OUTPUT_VARIABLE;MODE" "")
+  cmake_parse_arguments(PARSE_ARGV 3 arg "PRIVATE;PUBLIC;INTERFACE;TEXT" "HEADER;OUTPUT_VARIABLE;MODE;ALIGN;SECTION" "")
   if(DEFINED arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "arraysrc_embed: unexpected arguments for '${name}': ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -280,6 +307,27 @@ function(arraysrc_embed)
   endif()
 
   _arraysrc_scope(arraysrc_embed ${target} "${name}" scope type ${arg_PRIVATE} ${arg_PUBLIC} ${arg_INTERFACE})
+
+  set(align_given FALSE)
+  set(section_given FALSE)
+  if(DEFINED arg_ALIGN OR "ALIGN" IN_LIST options)
+    set(align_given TRUE)
+  endif()
+  if(DEFINED arg_SECTION OR "SECTION" IN_LIST options)
+    set(section_given TRUE)
+  endif()
+  # MODE ARRAY is the command line's exact text, which has no layout.
+  if(mode STREQUAL "ARRAY")
+    foreach(option TEXT ALIGN SECTION)
+      string(TOLOWER ${option} given)
+      if(arg_${option} OR ${given}_given)
+        message(FATAL_ERROR "arraysrc_embed: ${option} does not apply to MODE ARRAY, which is the "
+                            "command line's exact text (embedding '${name}')")
+      endif()
+    endforeach()
+  endif()
+  _arraysrc_layout(arraysrc_embed "${name}" ${arg_TEXT} ${align_given} "${arg_ALIGN}"
+                   ${section_given} "${arg_SECTION}" layout_arguments)
 
   # The input: a plain source file must exist; what the build makes need not yet.
   if(input MATCHES "\\$<")
@@ -331,7 +379,7 @@ function(arraysrc_embed)
   string(TOLOWER "${mode}" mode_argument)
   set(command
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${header_dir}"
-    COMMAND ${tool} ${mode_argument} "${input_path}" "${header_path}" "${name}" ${arguments})
+    COMMAND ${tool} ${mode_argument} "${input_path}" "${header_path}" "${name}" ${arguments} ${layout_arguments})
   # The tool's file as a dependency: a rebuilt or reinstalled tool re-runs it.
   set(depends "${input_path}" "${tool_file}")
   _arraysrc_rule(${target} ${count} "${generated_dir}" "Embedding ${input} as ${header_shown}"
@@ -347,7 +395,7 @@ endfunction()
 
 # arraysrc_bundle(<target> <name>
 #     [DIRECTORY <dir> [GLOB <pattern>...] [EXCLUDE <pattern>...]]
-#     [FILES <file>...] [BASE <dir>] [PREFIX <prefix>] [ALIGN <n>]
+#     [FILES <file>...] [BASE <dir>] [PREFIX <prefix>] [ALIGN <n>] [SECTION <name>]
 #     [HEADER <header-path>] [PRIVATE|PUBLIC|INTERFACE] [OUTPUT_VARIABLE <var>])
 #
 # Embeds many files into <target> at once: "<name>.h" (or HEADER) declares
@@ -378,7 +426,7 @@ function(arraysrc_bundle)
   set(options "${ARGN}")
   list(REMOVE_AT options 0 1)
   cmake_parse_arguments(PARSE_ARGV 2 arg "PRIVATE;PUBLIC;INTERFACE"
-    "DIRECTORY;BASE;PREFIX;HEADER;OUTPUT_VARIABLE;ALIGN" "GLOB;EXCLUDE;FILES")
+    "DIRECTORY;BASE;PREFIX;HEADER;OUTPUT_VARIABLE;ALIGN;SECTION" "GLOB;EXCLUDE;FILES")
   if(DEFINED arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "arraysrc_bundle: unexpected arguments for '${name}': ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -433,13 +481,17 @@ function(arraysrc_bundle)
   if(DEFINED arg_PREFIX)
     list(APPEND arguments --prefix "${arg_PREFIX}")
   endif()
-  if(DEFINED arg_ALIGN)
-    if(NOT arg_ALIGN MATCHES "^(1|2|4|8|16|32|64|128|256|512|1024|2048|4096)$")
-      message(FATAL_ERROR "arraysrc_bundle: ALIGN '${arg_ALIGN}' for '${name}' is no power of "
-                          "two from 1 to 4096")
-    endif()
-    list(APPEND arguments --align "${arg_ALIGN}")
+  set(align_given FALSE)
+  set(section_given FALSE)
+  if(DEFINED arg_ALIGN OR "ALIGN" IN_LIST options)
+    set(align_given TRUE)
   endif()
+  if(DEFINED arg_SECTION OR "SECTION" IN_LIST options)
+    set(section_given TRUE)
+  endif()
+  _arraysrc_layout(arraysrc_bundle "${name}" FALSE ${align_given} "${arg_ALIGN}"
+                   ${section_given} "${arg_SECTION}" layout_arguments)
+  list(APPEND arguments ${layout_arguments})
 
   # Listed files, named below BASE: a plain source file must exist, what the
   # build makes need not yet.

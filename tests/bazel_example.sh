@@ -27,9 +27,9 @@ sed -i "s#path = \"../..\"#path = \"$repo\"#" "$example/WORKSPACE"
 cd "$example"
 message=data/message.txt
 
-programs=(//:embed_example //:embed_example_array //:embed_example_object //:bundle_example)
+programs=(//:embed_example //:embed_example_array //:embed_example_object //:embed_example_layout //:bundle_example)
 check_programs() {
-  for program in embed_example embed_example_array embed_example_object; do
+  for program in embed_example embed_example_array embed_example_object embed_example_layout; do
     [ "$("$bin/$program")" = "$(size_and_sum "$message")" ] || fail "$program: wrong output"
   done
   local file listing=""
@@ -83,5 +83,8 @@ check_refused "header '../x.h' leaves the package" 'array_name = "d", header = "
 check_refused "header '/abs/x.h' must be a relative path" 'array_name = "d", header = "/abs/x.h"'
 check_refused "header is empty" 'array_name = "d", header = ""'
 check_refused "mode 'fast' for 'd' is none of" 'array_name = "d", mode = "fast"'
+check_refused "text, align and section do not apply to mode" 'array_name = "d", mode = "array", text = True'
+check_refused "align 3 for 'd' is no power of two" 'array_name = "d", align = 3'
+check_refused "section 'a b' for 'd' may hold only" 'array_name = "d", section = "a b"'
 
 echo "bazel example, regeneration and analysis-time checks: all passed"

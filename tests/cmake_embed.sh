@@ -172,6 +172,10 @@ foreach(mode AUTO ARRAY OBJECT)
   add_executable(app_${mode} main.c)
   arraysrc_embed(app_${mode} data.bin data MODE ${mode})
 endforeach()
+foreach(mode AUTO OBJECT)
+  add_executable(layout_${mode} main.c)
+  arraysrc_embed(layout_${mode} data.bin data MODE ${mode} TEXT ALIGN 4096 SECTION arraysrc_test)
+endforeach()
 # One name in a static library (built with LTO) and in the program using it.
 add_library(lib STATIC lib.c)
 set_property(TARGET lib PROPERTY INTERPROCEDURAL_OPTIMIZATION ON)
@@ -185,6 +189,7 @@ for generator in Ninja "Unix Makefiles"; do
   quiet cmake -S "$p" -B "$b" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix"
   quiet cmake --build "$b" -j 2
   for mode in AUTO ARRAY OBJECT; do expect_output "$b/app_$mode" "$p/data.bin"; done
+  for mode in AUTO OBJECT; do expect_output "$b/layout_$mode" "$p/data.bin"; done
   expect_output "$b/shared" "$p/data.bin"
   expect_output "$b/shared" "$p/lib.bin" lib
   cmp -s "$b/app_ARRAY_arraysrc/include/data.h" <("$prefix/bin/arraysrc" "$p/data.bin" /dev/stdout data) ||
@@ -366,6 +371,13 @@ check_refused "does not exist" 'arraysrc_embed(lib missing.bin d)'
 check_refused "target 'nope' does not exist" 'arraysrc_embed(nope data.bin d)'
 check_refused "an array name missing, in arraysrc_embed(lib data.bin)" 'arraysrc_embed(lib data.bin)'
 check_refused "an input file and an array name missing" 'arraysrc_embed(lib)'
+check_refused "TEXT does not apply to MODE ARRAY" 'arraysrc_embed(lib data.bin d MODE ARRAY TEXT)'
+check_refused "ALIGN does not apply to MODE ARRAY" 'arraysrc_embed(lib data.bin d MODE ARRAY ALIGN 16)'
+check_refused "ALIGN '8192' for 'd' is no power of two" 'arraysrc_embed(lib data.bin d ALIGN 8192)'
+check_refused "SECTION '.data-x' for 'd' may hold only" 'arraysrc_embed(lib data.bin d SECTION .data-x)'
+check_refused "SECTION given without a value" 'arraysrc_embed(lib data.bin d SECTION)'
+check_refused "SECTION 'a b' for 'b' may hold only" 'add_library(code STATIC data.bin)
+arraysrc_bundle(code b FILES data.bin SECTION "a b")'
 check_refused "DIRECTORY '$p/nowhere' does not exist" 'add_library(code STATIC data.bin)
 arraysrc_bundle(code b DIRECTORY nowhere)'
 check_refused "'$p/data.bin' is not inside BASE '$p/a_folder'" 'add_library(code STATIC data.bin)

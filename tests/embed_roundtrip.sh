@@ -117,6 +117,92 @@ for input in empty one thirteen distinct large; do
     done
   done
 done
+# Layout: TEXT's zero, ALIGN 4096 and SECTION, alone and together, in the
+# automatic and object modes, checked by a program that finds the zero, the
+# address and, through the linker's __start_ and __stop_, the section.
+cat >"$work/layout.c" <<'C'
+#include <stdio.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+#include "data.h"
+#ifdef IN_SECTION
+extern const unsigned char __start_arraysrc_test[], __stop_arraysrc_test[];
+#endif
+int main(void) {
+  const unsigned char *bytes = data;
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+#ifdef TEXT
+  if (sizeof data != data_SIZE + 1 || data[data_SIZE] != 0) return 2;
+#endif
+#ifdef ALIGNMENT
+  if ((size_t)bytes % ALIGNMENT != 0) return 3;
+#endif
+#ifdef IN_SECTION
+  if (bytes < __start_arraysrc_test || bytes + sizeof data > __stop_arraysrc_test) return 4;
+#endif
+  return fwrite(bytes, 1, data_SIZE, stdout) == (size_t)data_SIZE ? 0 : 1;
+}
+C
+cp "$work/layout.c" "$work/layout.cpp"
+layout_trip() {  # cc std lang mode input runner defines...
+  local cc=$1 std=$2 lang=$3 mode=$4 input=$5 runner=$6 dir="$work/layout-$1-$2-$4" program
+  shift 6
+  local sources=("$work/layout.$lang")
+  if [ "$mode" = object ]; then
+    [ "$lang" = c ] || cp "$work/gen/data.h.arraysrc-data.c" "$work/gen/data.h.arraysrc-data.$lang"
+    sources+=("$work/gen/data.h.arraysrc-data.$lang")
+  fi
+  case "$cc" in *mingw*) program="$dir.exe" ;; *) program="$dir" ;; esac
+  "$cc" -std="$std" -Wall -Wextra -Werror -pedantic-errors "$@" -I"$work/gen" "${sources[@]}" -o "$program" \
+    2>"$work/log" || { cat "$work/log"; fail "$cc -std=$std $mode $* $input: no build"; }
+  ${runner:+$runner} "$program" >"$dir.back" || fail "$cc -std=$std $mode $* $input: exit $?"
+  cmp -s "$work/$input.bin" "$dir.back" || fail "$cc -std=$std $mode $* $input: round trip differs"
+  rm -f "$program" "$dir.back"
+}
+layouts=("--text:-DTEXT" "--align 4096:-DALIGNMENT=4096" "--section arraysrc_test:-DIN_SECTION"
+         "--text --align 4096 --section arraysrc_test:-DTEXT -DALIGNMENT=4096 -DIN_SECTION")
+for layout in "${layouts[@]}"; do
+  IFS=: read -r options defines <<<"$layout"
+  inputs="distinct"
+  [[ "$options" = *section* ]] && [[ "$options" = *text* ]] && inputs="distinct empty"
+  for input in $inputs; do
+    for mode in auto object; do
+      rm -rf "$work/gen" && mkdir "$work/gen"
+      if [ "$mode" = object ]; then
+        "$embed" object "$work/$input.bin" "$work/gen/data.h" data arraysrc_layout_data \
+          "$work/gen/data.h.arraysrc-data.c" $options || fail "arraysrc-embed object $options"
+      else
+        "$embed" auto "$work/$input.bin" "$work/gen/data.h" data $options || fail "arraysrc-embed auto $options"
+      fi
+      for row in "${table[@]}"; do
+        IFS=: read -r cc c_stds cxx cxx_stds runner <<<"$row"
+        case "$cc" in
+          gcc | clang-19) ;;
+          *mingw*) [ "$runner" = wine ] && [[ "$options" != *section* ]] || continue ;;
+          *) continue ;;
+        esac
+        for std in $c_stds; do
+          # shellcheck disable=SC2086
+          layout_trip "$cc" "$std" c "$mode" "$input" "$runner" $defines; runs=$((runs + 1))
+          if [ "$cc" = clang-19 ] && [ "$mode" = auto ]; then
+            layout_trip "$cc" "$std" c "$mode" "$input" "$runner" $defines -DARRAYSRC_NO_EMBED; runs=$((runs + 1))
+          fi
+        done
+        for std in $cxx_stds; do
+          layout_trip "$cxx" "$std" cpp "$mode" "$input" "$runner" $defines; runs=$((runs + 1))
+          if [ "$cc" = clang-19 ] && [ "$mode" = auto ]; then
+            layout_trip "$cxx" "$std" cpp "$mode" "$input" "$runner" $defines -DARRAYSRC_NO_EMBED; runs=$((runs + 1))
+          fi
+        done
+      done
+    done
+  done
+done
+
 # A bundle of a tree with every kind of name, listed back byte for byte by
 # every compiler in every language mode; and an empty bundle.
 make_bundle_tree "$work/tree"
@@ -151,6 +237,18 @@ for row in "${table[@]}"; do
   [ -n "$cxx" ] || continue
   for std in $cxx_stds; do bundle_trip "$cxx" "$std" cpp "$runner"; runs=$((runs + 1)); done
 done
+# A bundle aligned to 256 in a section of its own, with GCC and clang 19.
+"$embed" bundle www "$work/bundle/www.h" "$work/bundle/www.c" --directory "$work/tree" --prefix 'www/' \
+  --align 256 --section arraysrc_bundle_test || fail "arraysrc-embed bundle --align 256 --section"
+for cc in gcc clang-19; do
+  command -v "$cc" >/dev/null || continue
+  "$cc" -std=c11 -Wall -Wextra -Werror -pedantic-errors -DALIGNMENT=256 -DSECTION_NAME=arraysrc_bundle_test \
+    -I"$work/bundle" "$work/bundle/list.c" "$work/bundle/www.c" -o "$work/bundle/list" ||
+    fail "$cc: the aligned bundle in a section does not build"
+  "$work/bundle/list" >"$work/bundle/back" || fail "$cc: the aligned bundle lister exited with $?"
+  cmp -s "$work/bundle/expected" "$work/bundle/back" || fail "$cc: the aligned bundle differs from the tree"
+  runs=$((runs + 1))
+done
 
 # .incbin names the copy by its full path: a quote, a backslash and a
 # trigraph (C89 turns ??/ into a backslash) in a build folder's name.
@@ -182,6 +280,13 @@ DataSource './one.bin' is the input|object one.bin out.h d sym ./one.bin
 Symbol 'a.b' is no C identifier|object one.bin out.h d a.b out.c
 Usage:|auto one.bin out.h
 Usage:|object one.bin out.h d sym
+--text does not apply to the array mode|array one.bin out.h d --text
+--align '3' is no power of two from 1 to 4096|auto one.bin out.h d --align 3
+--align '8192' is no power of two from 1 to 4096|object one.bin out.h d sym out.c --align 8192
+--section 'a-b' may hold only letters|auto one.bin out.h d --section a-b
+--section given without a value|auto one.bin out.h d --section
+unknown option --fast|auto one.bin out.h d --fast
+--align '0' is no power of two|bundle d out.h out.c --align 0
 CASES
 "$embed" --help | grep "Usage: .*auto|array|object" >/dev/null || fail "--help"
 [ "$("$embed" --version)" = "arraysrc-embed $(sed -n 's/^project(arraysrc VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")" ] ||

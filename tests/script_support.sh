@@ -59,6 +59,12 @@ write_bundle_lister() {  # file bundle-name
 #ifndef ALIGNMENT
 #define ALIGNMENT 16
 #endif
+#ifdef SECTION_NAME
+#define SECTION_START(name) SECTION_JOIN(__start_, name)
+#define SECTION_STOP(name) SECTION_JOIN(__stop_, name)
+#define SECTION_JOIN(a, b) a##b
+extern const unsigned char SECTION_START(SECTION_NAME)[], SECTION_STOP(SECTION_NAME)[];
+#endif
 static int before(const char *a, const char *b) {
   while (*a != '\0' && *a == *b) { ++a; ++b; }
   return (unsigned char)*a < (unsigned char)*b;
@@ -74,6 +80,9 @@ int main(void) {
     if (NAME_find(f->path) != f) return 3;
     if (f->data[f->size] != 0) return 4;
     if ((size_t)f->data % ALIGNMENT != 0) return 5;
+#ifdef SECTION_NAME
+    if (f->data < SECTION_START(SECTION_NAME) || f->data + f->size >= SECTION_STOP(SECTION_NAME)) return 8;
+#endif
     if (i > 0 && !before(NAME_files[i - 1].path, f->path)) return 6;
     printf("%s%c%lu\n", f->path, 0, (unsigned long)f->size);
     if (fwrite(f->data, 1, f->size, stdout) != f->size) return 1;

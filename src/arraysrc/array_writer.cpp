@@ -153,6 +153,8 @@ bool write_header(array_writer& writer, const char* name, byte_count size) {
          append(writer, "[] = {\n    ");
 }
 
+bool write_opening(array_writer& writer, const char* text) { return append(writer, text); }
+
 bool write_byte(array_writer& writer, unsigned char value, bool is_last) {
   if (writer.failed) return false;
   return is_last ? put_last(writer, value) : put_ordinary(writer, value);

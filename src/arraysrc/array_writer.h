@@ -41,6 +41,11 @@ void start_writer(array_writer& writer, std::FILE* out, std::FILE* previous = nu
 /// `name` is used verbatim. Returns false once a write has failed.
 bool write_header(array_writer& writer, const char* name, byte_count size);
 
+/// Writes `text` in place of the define line and the declaration's opening,
+/// for texts that declare the array their own way; it must end where the
+/// first entry begins. Returns false once a write has failed.
+bool write_opening(array_writer& writer, const char* text);
+
 /// Writes one input byte as an entry: the last entry (closing the array) when
 /// `is_last`, otherwise an ordinary entry followed by a line break after every
 /// twelfth. Returns false once a write has failed.

@@ -33,6 +33,8 @@ struct bundle_request {
   std::string depfile;
   std::string depfile_target;        // the depfile's rule: the header unless given
   byte_count alignment = 16;
+  bool alignment_given = false;      // asked for, so it must hold on every compiler
+  std::string section;               // where the bytes go; "" for a read-only section of their own
   bool incbin_bytes = true;          // write the blob .incbin takes
   bool array_bytes = true;           // write the blob's array text
 };
@@ -74,6 +76,9 @@ std::string bundle_symbol(const std::string& name);
 
 /// The blob's name in C, and in its array text.
 std::string bundle_bytes_name(const std::string& name);
+
+/// What the blob's array text opens with: its declaration, aligned and placed.
+std::string bundle_array_opening(const bundle_request& request);
 
 /// True for a path that depfiles carry as Ninja and CMake read them: letters,
 /// digits, bytes beyond ASCII and `+,/_:.~(){}%=@[]!-`, blanks, `#` and `$`.

@@ -16,16 +16,28 @@ enum class embed_mode {
   object,     // one definition in a data source; the header declares it
 };
 
+/// How the bytes lie in memory, as the options ask.
+struct data_layout {
+  bool text = false;          // one zero byte follows the data, not counted in its size
+  byte_count alignment = 0;   // a power of two; 0 where none was asked for
+  std::string section;        // the section to place the data in; "" for the usual one
+};
+
 /// What every generated text needs to know about the data.
 struct embedded_data {
   std::string name;         // the array's name
   byte_count size = 0;      // the input's size in bytes
   std::uint64_t hash = 0;   // a hash of the bytes, so the texts change with them
   std::string header_name;  // the header's file name; the side files sit beside it
+  data_layout layout;
 };
 
+/// True for a section name made of letters, digits, `.`, `_`, `$` and `,`
+/// (Mach-O's "segment,section").
+bool is_section_name(const std::string& name);
+
 /// Suffixes of the side files, appended to the header's own name: the copy
-/// of the input, and the tool's text.
+/// of the input (with TEXT's zero byte), and the tool's text of that copy.
 inline constexpr const char* bytes_suffix = ".arraysrc-bytes.inc";
 inline constexpr const char* array_suffix = ".arraysrc-array.inc";
 
@@ -42,22 +54,29 @@ std::string object_header(const embedded_data& data, const std::string& symbol);
 /// Clang, the tool's text elsewhere.
 std::string object_source(const embedded_data& data, const std::string& symbol, const std::string& bytes_path);
 
+/// What the array text beside the header opens with in place of the
+/// command line's define line and declaration: "" where it is the command
+/// line's exact text (the automatic mode, no options).
+std::string array_opening(const embedded_data& data, embed_mode mode);
+
 /// The preprocessor line that opens what only GCC and Clang, with a GNU
 /// assembler for ELF, COFF or Mach-O, take: top-level `__asm__`.
 extern const char* const gnu_assembler_condition;
 
 /// A top-level `__asm__` that defines `symbol`, aligned to `alignment`, in a
-/// read-only section, hidden from other modules: the bytes of the file at
-/// `bytes_path` (as the assembler is given it), or one zero byte when
-/// `has_bytes` is false.
+/// read-only section (`section`, or one of its own), hidden from other
+/// modules: the bytes of the file at `bytes_path` (as the assembler is given
+/// it), or one zero byte when `has_bytes` is false.
 std::string incbin_definition(const std::string& symbol, const std::string& bytes_path, bool has_bytes,
-                              byte_count alignment);
+                              byte_count alignment, const std::string& section);
 
-/// Preprocessor lines that define `macro` as the way the compiler at hand
-/// aligns a declaration to `alignment`, written before it: MSVC's
-/// `__declspec`, GCC's attribute (any language mode), `alignas` from C++11,
-/// `_Alignas` from C11, and nothing where none of these is known.
-std::string alignment_macro(const std::string& macro, byte_count alignment);
+/// Preprocessor lines that define `macro` as what the compiler at hand takes,
+/// written before a declaration, to align it to `alignment` (when not 0) and
+/// place it in `section` (when given): MSVC's `__declspec`, GCC's attribute
+/// (any language mode), `alignas` from C++11, `_Alignas` from C11. A
+/// compiler that has none of them stops at an #error when `required`, and
+/// otherwise gets nothing.
+std::string layout_macro(const std::string& macro, byte_count alignment, const std::string& section, bool required);
 
 /// `value` in decimal.
 std::string decimal(byte_count value);

@@ -37,10 +37,10 @@ using namespace arraysrc::files;
 using namespace arraysrc::embed;
 
 const char* const usage =
-    "Usage: %s auto|array|object InFile Header Name [Symbol DataSource]\n"
+    "Usage: %s auto|array|object InFile Header Name [Symbol DataSource] [--text] [--align N] [--section Name]\n"
     "       %s bundle Name Header DataSource [--directory Dir [--glob Pattern]... [--exclude Pattern]...]\n"
     "           [--file File]... [--files-from ListFile] [--base Dir] [--prefix Prefix]\n"
-    "           [--align N] [--depfile File [--depfile-target Target]] [--incbin-only]\n"
+    "           [--align N] [--section Name] [--depfile File [--depfile-target Target]] [--incbin-only]\n"
     "       %s --help | --version\n";
 
 int usage_error(const std::string& program) {
@@ -60,7 +60,7 @@ struct command_line {
   std::vector<std::pair<std::string, std::string>> options;
 };
 
-bool is_flag(const std::string& option) { return option == "--incbin-only"; }
+bool is_flag(const std::string& option) { return option == "--incbin-only" || option == "--text"; }
 
 // Parses arguments[2...]; false, with `problem` set, for an option without its value.
 bool parse(const std::vector<std::string>& arguments, command_line& line, std::string& problem) {
@@ -101,8 +101,9 @@ std::string name_refusal(const std::string& name) {
   return *problem == '\0' ? "" : "'" + name + "' " + problem;
 }
 
-// Copies the input into `path`, hashing it on the way.
-write_result write_copy(const std::string& path, input_file& input, std::uint64_t& hash) {
+// Copies the input into `path`, hashing it on the way; with `text`, a zero
+// byte follows.
+write_result write_copy(const std::string& path, input_file& input, bool text, std::uint64_t& hash) {
   piecewise_output pieces;
   if (const write_result opened = begin_pieces(pieces, path, input.identity); opened != write_result::written) {
     return opened;
@@ -111,8 +112,36 @@ write_result write_copy(const std::string& path, input_file& input, std::uint64_
   if (const write_result copied = copy_piece(pieces, input.stream.get(), input.size); copied != write_result::written) {
     return copied;
   }
+  static const unsigned char zero = 0;
+  if (text && !write_piece(pieces, &zero, 1)) return write_result::failed;
   hash = pieces.hash;
   return finish_pieces(pieces);
+}
+
+// An alignment the assembler and every compiler take: a power of two up to a page.
+bool parse_alignment(const std::string& text, byte_count& alignment) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  alignment = std::stoll(text);
+  return alignment >= 1 && alignment <= 4096 && (alignment & (alignment - 1)) == 0;
+}
+
+// Reads --text, --align and --section into `layout`; "" or what is wrong.
+std::string read_layout(const std::pair<std::string, std::string>& option, data_layout& layout, bool& known) {
+  known = true;
+  const auto& [name, value] = option;
+  if (name == "--text") {
+    layout.text = true;
+  } else if (name == "--align") {
+    if (!parse_alignment(value, layout.alignment)) return "--align '" + value + "' is no power of two from 1 to 4096";
+  } else if (name == "--section") {
+    if (!is_section_name(value)) {
+      return "--section '" + value + "' may hold only letters, digits, '.', '_', '$' and ','";
+    }
+    layout.section = value;
+  } else {
+    known = false;
+  }
+  return "";
 }
 
 int run_single(const std::string& program, const std::string& mode_name, const command_line& line) {
@@ -120,7 +149,17 @@ int run_single(const std::string& program, const std::string& mode_name, const c
                           : mode_name == "array" ? embed_mode::array
                                                  : embed_mode::automatic;
   const std::size_t expected = mode == embed_mode::object ? 5 : 3;
-  if (line.positional.size() != expected || !line.options.empty()) return usage_error(program);
+  if (line.positional.size() != expected) return usage_error(program);
+  embedded_data data;
+  for (const auto& option : line.options) {
+    bool known = false;
+    if (const std::string problem = read_layout(option, data.layout, known); !problem.empty()) {
+      return refuse(program, problem);
+    }
+    if (!known) return refuse(program, "unknown option " + option.first);
+    // The array mode is the command line's exact text, which has no layout.
+    if (mode == embed_mode::array) return refuse(program, option.first + " does not apply to the array mode");
+  }
   const std::string& input_path = line.positional[0];
   const std::string& header = line.positional[1];
   // Refused before anything is read or written: a header that can't
@@ -135,7 +174,6 @@ int run_single(const std::string& program, const std::string& mode_name, const c
   }
   const std::string bytes_path = header + bytes_suffix;
   const std::string array_path = header + array_suffix;
-  embedded_data data;
   data.name = line.positional[2];
   data.header_name = base_name(header);
 
@@ -151,8 +189,17 @@ int run_single(const std::string& program, const std::string& mode_name, const c
     return status_success;
   }
   // Side files first, so that a header never names a file not yet there.
-  int status = reported(program, bytes_path, write_copy(bytes_path, input, data.hash), input_path);
-  if (status == status_success) status = reported(program, array_path, write_array_text(array_path, input, data.name));
+  int status = reported(program, bytes_path, write_copy(bytes_path, input, data.layout.text, data.hash), input_path);
+  if (status != status_success) return status;
+  const std::string opening = array_opening(data, mode);
+  if (data.layout.text) {
+    // The array text of the copy, which ends in the zero byte.
+    input_file copy;
+    if (const int opened = open_input_or_fail(program, bytes_path, copy); opened != status_success) return opened;
+    status = reported(program, array_path, write_array_text(array_path, copy, data.name, opening));
+  } else {
+    status = reported(program, array_path, write_array_text(array_path, input, data.name, opening));
+  }
   if (status != status_success) return status;
   if (mode == embed_mode::automatic) {
     return reported(program, header, write_text(header, embed_header(data), input.identity));
@@ -164,12 +211,6 @@ int run_single(const std::string& program, const std::string& mode_name, const c
   return reported(program, data_source, write_text(data_source, object_source(data, symbol, bytes_path), input.identity));
 }
 
-// An alignment the assembler and every compiler take: a power of two up to a page.
-bool parse_alignment(const std::string& text, byte_count& alignment) {
-  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  alignment = std::stoll(text);
-  return alignment >= 1 && alignment <= 4096 && (alignment & (alignment - 1)) == 0;
-}
 
 void add_listed(const std::string& line, std::vector<bundle_file>& listed) {
   if (line.empty()) return;
@@ -228,9 +269,17 @@ int read_bundle_request(const std::string& program, const command_line& line, bu
       request.depfile = value;
     } else if (option == "--depfile-target") {
       request.depfile_target = value;
-    } else if (option == "--align") {
-      if (!parse_alignment(value, request.alignment)) {
-        return refuse(program, "--align '" + value + "' is no power of two from 1 to 4096");
+    } else if (option == "--align" || option == "--section") {
+      data_layout layout;
+      bool known = false;
+      if (const std::string problem = read_layout({option, value}, layout, known); !problem.empty()) {
+        return refuse(program, problem);
+      }
+      if (option == "--align") {
+        request.alignment = layout.alignment;
+        request.alignment_given = true;
+      } else {
+        request.section = layout.section;
       }
     } else if (option == "--incbin-only") {
       request.array_bytes = false;
@@ -314,7 +363,8 @@ int run_bundle(const std::string& program, const command_line& line) {
   if (request.array_bytes) {
     input_file blob;
     if (const int status = open_input_or_fail(program, blob_path, blob); status != status_success) return status;
-    const int status = reported(program, array_path, write_array_text(array_path, blob, bundle_bytes_name(request.name)));
+    const int status = reported(program, array_path,
+                                write_array_text(array_path, blob, "", bundle_array_opening(request)));
     if (status != status_success) return status;
   } else {
     (void)remove_if_present(array_path);

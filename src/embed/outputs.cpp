@@ -32,11 +32,12 @@ write_result write_text(const std::string& path, const std::string& text, const 
   return finish_pieces(pieces);
 }
 
-write_result write_array_text(const std::string& path, input_file& input, const std::string& name) {
+write_result write_array_text(const std::string& path, input_file& input, const std::string& name,
+                              const std::string& opening) {
   output_file output = plan_output(path);
   if (!open_output(output, input.identity)) return write_result::not_opened;
   bool unchanged = false;
-  if (write_array(output, input, name, unchanged) != stream_result::done) {
+  if (write_array(output, input, name, unchanged, opening.empty() ? nullptr : opening.c_str()) != stream_result::done) {
     discard_output(output);
     return write_result::failed;
   }

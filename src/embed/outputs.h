@@ -18,8 +18,10 @@ enum class write_result { written, not_opened, failed, read_failed };
 /// Writes `text` as the whole of `path`. `input` is refused as the output.
 write_result write_text(const std::string& path, const std::string& text, const files::file_status& input);
 
-/// Writes the tool's own text for `input`, from its start, into `path`.
-write_result write_array_text(const std::string& path, files::input_file& input, const std::string& name);
+/// Writes the tool's own text for `input`, from its start, into `path`; an
+/// `opening` given replaces its define line and its declaration's opening.
+write_result write_array_text(const std::string& path, files::input_file& input, const std::string& name,
+                              const std::string& opening = "");
 
 /// An output written in pieces and compared, as it goes, with what the file
 /// held; the pieces' bytes are hashed on the way.

@@ -82,7 +82,8 @@ bool open_output(output_file& output, const file_status& input) {
   return open_in_place(output, input);
 }
 
-stream_result write_array(output_file& output, input_file& input, const std::string& name, bool& unchanged) {
+stream_result write_array(output_file& output, input_file& input, const std::string& name, bool& unchanged,
+                          const char* opening) {
   // Large enough for the output block; static so that it stays off the stack.
   static array_writer writer;
   // The writer hands over its own large blocks; a stream buffer would only
@@ -91,7 +92,8 @@ stream_result write_array(output_file& output, input_file& input, const std::str
   // From the first byte, also when the input was read before.
   std::rewind(input.stream.get());
   start_writer(writer, output.stream.get(), output.previous.get());
-  stream_result result = write_header(writer, name.c_str(), input.size)
+  const bool opened = opening != nullptr ? write_opening(writer, opening) : write_header(writer, name.c_str(), input.size);
+  stream_result result = opened
                              ? stream_bytes(input.stream.get(), writer, input.size)
                              : stream_result::write_failed;
   if (result == stream_result::done && !finish_array(writer)) result = stream_result::write_failed;

@@ -43,7 +43,9 @@ bool open_output(output_file& output, const file_status& input);
 
 /// Writes the array text of all of `input`, named `name`, into the opened
 /// output, and sets `unchanged` when OutFile already held exactly that text.
-stream_result write_array(output_file& output, input_file& input, const std::string& name, bool& unchanged);
+/// An `opening` given replaces the define line and the declaration's opening.
+stream_result write_array(output_file& output, input_file& input, const std::string& name, bool& unchanged,
+                          const char* opening = nullptr);
 
 /// Closes the output and puts it in place, or, when `unchanged` says OutFile
 /// already holds exactly this text, leaves OutFile untouched (content and
