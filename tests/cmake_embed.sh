@@ -449,4 +449,50 @@ CMAKE
   [ -f "$p/b/app.exe" ] || fail "no app.exe"
 fi
 
+if command -v clang-19 >/dev/null && command -v lld-link-19 >/dev/null && command -v wine >/dev/null; then
+  step "MSVC's way, clang-cl standing in for cl: OBJECT and bundles link COFF objects, no assembler"
+  p="$work/clang-cl"
+  mkdir -p "$p/bin" "$p/tree/sub"
+  ln -s "$(command -v clang-19)" "$p/bin/clang-cl"
+  printf 'abc' >"$p/tree/a.txt"
+  printf 'defg' >"$p/tree/sub/b.txt"
+  head -c 100000 /dev/urandom >"$p/data.bin"
+  # No C library: the entry point's return value is the exit status.
+  cat >"$p/lib.c" <<'C'
+#include "data.h"
+#include "www.h"
+int check(void) {
+  const struct arraysrc_file *f = www_find("sub/b.txt");
+  unsigned long long sum = 0, i;
+  if (f == NULL || f->size != 4 || f->data[0] != 'd' || f->data[4] != 0) return 2;
+  if ((unsigned long long)(size_t)f->data % 256 != 0) return 3;
+  if (sizeof data != data_SIZE + 1 || data[data_SIZE] != 0 || (unsigned long long)(size_t)data % 64 != 0) return 4;
+  for (i = 0; i < data_SIZE; ++i) sum += data[i];
+  return sum == EXPECTED_SUM ? 0 : 5;
+}
+C
+  cat >"$p/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.20)
+project(cl C)
+find_package(arraysrc CONFIG REQUIRED)
+add_library(lib STATIC lib.c)
+target_compile_options(lib PRIVATE /W4 /WX /GS- /Zl)
+target_compile_definitions(lib PRIVATE EXPECTED_SUM=$(sum_of "$p/data.bin" | cut -d' ' -f2)ULL)
+arraysrc_embed(lib data.bin data MODE OBJECT TEXT ALIGN 64)
+arraysrc_bundle(lib www DIRECTORY tree ALIGN 256)
+CMAKE
+  for target in x86_64 i686; do
+    quiet cmake -S "$p" -B "$p/b-$target" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-clang-cl.cmake" \
+      -DARRAYSRC_CL_TARGET=$target-pc-windows-msvc -DCMAKE_C_COMPILER="$p/bin/clang-cl" -DCMAKE_PREFIX_PATH="$prefix"
+    quiet cmake --build "$p/b-$target"
+    grep -q "data.h.arraysrc-data.c" "$work/log" && fail "$target: OBJECT compiled a data source"
+    machine=x64; [ $target = i686 ] && machine=x86
+    quiet lld-link-19 /nologo /nodefaultlib /entry:check /subsystem:console /machine:$machine \
+      /out:"$p/check-$target.exe" "$p/b-$target/lib.lib"
+  done
+  wine "$p/check-x86_64.exe" >/dev/null 2>&1 || fail "the clang-cl program exited with $?"
+  quiet cmake --build "$p/b-x86_64"
+  if grep -q "Embedding\|Bundling\|Building" "$work/log"; then fail "clang-cl: an unchanged input rebuilt something"; fi
+fi
+
 echo "arraysrc_embed in real projects: all checks passed"

@@ -250,6 +250,174 @@ for cc in gcc clang-19; do
   runs=$((runs + 1))
 done
 
+# MSVC's way, with clang 19 standing in for cl: clang-cl at /W4 /WX without
+# GNU inline assembly, so only what cl builds does, linked by lld-link with
+# no C library into a program whose exit status says whether every byte, the
+# zero, the alignment and the lookups are right; run under wine for x64,
+# linked only for x86 and ARM64. OBJECT and bundles link the COFF object
+# that arraysrc-embed writes, read back with llvm-readobj.
+if command -v clang-19 >/dev/null && command -v lld-link-19 >/dev/null && command -v llvm-readobj >/dev/null; then
+  mkdir -p "$work/cl/bin"
+  ln -s "$(command -v clang-19)" "$work/cl/bin/clang-cl"
+  cl="$work/cl/bin/clang-cl"
+  gcc -O2 -x c - -o "$work/cl/fnv" <<'C'
+#include <stdio.h>
+/* Prints the size and 64-bit FNV-1a hash of each file named, as C initialisers. */
+int main(int argc, char **argv) {
+  int i, c;
+  for (i = 1; i < argc; ++i) {
+    FILE *f = fopen(argv[i], "rb");
+    unsigned long long hash = 0xcbf29ce484222325ULL, size = 0;
+    if (f == NULL) return 1;
+    while ((c = getc(f)) != EOF) { hash = (hash ^ (unsigned char)c) * 0x100000001b3ULL; ++size; }
+    fclose(f);
+    printf("{%lluULL, 0x%016llxULL},\n", size, hash);
+  }
+  return 0;
+}
+C
+  cat >"$work/cl/check.c" <<'C'
+/* No C library: the entry point returns the exit status. */
+#include "data.h"
+struct expected_file { unsigned long long size, hash; };
+static const struct expected_file expected[] = {
+#include "expected.inc"
+};
+static unsigned long long fnv(const unsigned char *bytes, unsigned long long size) {
+  unsigned long long hash = 0xcbf29ce484222325ULL, i;
+  for (i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ULL;
+  return hash;
+}
+#ifdef __cplusplus
+extern "C"
+#endif
+int check(void) {
+  const unsigned char *bytes = data;
+  const unsigned long long size = data_SIZE;
+  if (size != expected[0].size || fnv(bytes, size) != expected[0].hash) return 2;
+#ifdef TEXT
+  if (sizeof data != size + 1 || bytes[size] != 0) return 3;
+#endif
+#ifdef ALIGNMENT
+  if ((unsigned long long)(size_t)bytes % ALIGNMENT != 0) return 4;
+#endif
+  return 0;
+}
+C
+  cat >"$work/cl/check-bundle.c" <<'C'
+/* No C library: the entry point returns the exit status. */
+#include "www.h"
+struct expected_file { unsigned long long size, hash; };
+static const struct expected_file expected[] = {
+#include "expected.inc"
+};
+static unsigned long long fnv(const unsigned char *bytes, unsigned long long size) {
+  unsigned long long hash = 0xcbf29ce484222325ULL, i;
+  for (i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ULL;
+  return hash;
+}
+#ifdef __cplusplus
+extern "C"
+#endif
+int check(void) {
+  unsigned long long i;
+  if (sizeof expected / sizeof expected[0] != (unsigned long long)www_COUNT) return 2;
+  if (www_files[www_COUNT].path != NULL || www_find("no such file") != NULL) return 3;
+  for (i = 0; i < sizeof expected / sizeof expected[0]; ++i) {
+    const struct arraysrc_file *file = &www_files[i];
+    if (file->size != expected[i].size || fnv(file->data, file->size) != expected[i].hash) return 4;
+    if (file->data[file->size] != 0 || (unsigned long long)(size_t)file->data % 256 != 0) return 5;
+    if (www_find(file->path) != file) return 6;
+  }
+  return 0;
+}
+C
+  (cd "$work/tree" && find . -mindepth 1 -name '.*' -prune -o \( -type f -o -xtype f \) -printf '%P\n') |
+    LC_ALL=C sort | while IFS= read -r path; do "$work/cl/fnv" "$work/tree/$path"; done >"$work/cl/bundle.inc"
+  cl_trip() {  # what program std arch dir sources-and-objects...: compile, link and (x64) run
+    local what=$1 kind=$2 std=$3 arch=$4 dir=$5 triple language=/TC; shift 5
+    case "$arch" in x64) triple=x86_64-pc-windows-msvc ;; x86) triple=i686-pc-windows-msvc ;; *) triple=aarch64-pc-windows-msvc ;; esac
+    [[ "$std" = *++* ]] && language=/TP
+    local objects=() source
+    for source in "$work/cl/$kind.c" "$@"; do
+      case "$source" in
+        *.obj) objects+=("$source") ;;
+        *)
+          "$cl" --target="$triple" /nologo /c /W4 /WX "/std:$std" $language /GS- /Zl /clang:-fno-gnu-inline-asm \
+            $cl_defines -I"$dir" -I"$work/cl" "$source" /Fo"$dir/$(basename "$source").$arch.obj" >"$work/log" 2>&1 ||
+            { cat "$work/log"; fail "clang-cl /std:$std $what ($arch): no build of $(basename "$source")"; }
+          objects+=("$dir/$(basename "$source").$arch.obj") ;;
+      esac
+    done
+    lld-link-19 /nologo /nodefaultlib /entry:check /subsystem:console /machine:"$arch" /out:"$dir/check.exe" \
+      "${objects[@]}" >"$work/log" 2>&1 || { cat "$work/log"; fail "lld-link $what ($arch): no link"; }
+    if [ "$arch" = x64 ]; then
+      wine "$dir/check.exe" >/dev/null 2>&1 || fail "clang-cl /std:$std $what: check exited with $?"
+    fi
+    runs=$((runs + 1))
+  }
+  cl_std_list="c11 c17 c++14 c++17 c++20 c++latest"
+  for input in empty distinct thirteen; do
+    "$work/cl/fnv" "$work/$input.bin" >"$work/cl/expected.inc"
+    for mode in auto array object object-layout object-source; do
+      d="$work/cl/$mode"
+      rm -rf "$d" && mkdir -p "$d"
+      case "$mode" in
+        object) "$embed" object "$work/$input.bin" "$d/data.h" data unused "$d/data.obj" --coff x64 ;;
+        object-source) "$embed" object "$work/$input.bin" "$d/data.h" data unused "$d/data.c" --text ;;
+        object-layout) "$embed" object "$work/$input.bin" "$d/data.h" data unused "$d/data.obj" --coff x64 \
+                         --text --align 4096 ;;
+        *) "$embed" "$mode" "$work/$input.bin" "$d/data.h" data ;;
+      esac || fail "arraysrc-embed $mode $input --coff"
+      cl_defines=""
+      [ "$mode" = object-layout ] && cl_defines="-DTEXT -DALIGNMENT=4096"
+      [ "$mode" = object-source ] && cl_defines="-DTEXT"
+      for std in $cl_std_list; do
+        extra=()
+        case "$mode" in object | object-layout) extra=("$d/data.obj") ;; object-source) extra=("$d/data.c") ;; esac
+        cl_trip "$mode $input" check "$std" x64 "$d" "${extra[@]}"
+        if [ "$mode" = auto ]; then
+          cl_defines="-DARRAYSRC_NO_EMBED"
+          cl_trip "$mode $input without #embed" check "$std" x64 "$d"
+          cl_defines=""
+        fi
+      done
+    done
+  done
+  # The object files for x86 and ARM64 link; their machines, sections and symbols read back.
+  "$work/cl/fnv" "$work/distinct.bin" >"$work/cl/expected.inc"
+  for arch in x86 arm64; do
+    d="$work/cl/$arch"
+    mkdir -p "$d"
+    "$embed" object "$work/distinct.bin" "$d/data.h" data unused "$d/data.obj" --coff "$arch" --text --align 64 \
+      --section .rodata_big || fail "arraysrc-embed object --coff $arch"
+    cl_defines="-DTEXT -DALIGNMENT=64"
+    cl_trip "object $arch" check c17 "$arch" "$d" "$d/data.obj"
+    llvm-readobj --file-headers --sections --symbols "$d/data.obj" >"$d/read" || fail "llvm-readobj $arch"
+    case "$arch" in x86) machine="IMAGE_FILE_MACHINE_I386 (0x14C)" symbol="_data" ;;
+                    *) machine="IMAGE_FILE_MACHINE_ARM64 (0xAA64)" symbol="data" ;; esac
+    for want in "Machine: $machine" "Name: .rodata_big" "IMAGE_SCN_ALIGN_64BYTES" "IMAGE_SCN_CNT_INITIALIZED_DATA" \
+                "IMAGE_SCN_MEM_READ" "Name: $symbol" "StorageClass: External (0x2)" "RawDataSize: 257" \
+                "TimeDateStamp: 1970-01-01 00:00:00 (0x0)"; do
+      grep -qF "$want" "$d/read" || { cat "$d/read"; fail "the $arch object lacks $want"; }
+    done
+    grep -qF "IMAGE_SCN_MEM_WRITE" "$d/read" && fail "the $arch object's section is writable"
+  done
+  # A bundle aligned to 256: its table compiled, its bytes in the COFF object.
+  cp "$work/cl/bundle.inc" "$work/cl/expected.inc"
+  cl_defines=""
+  for arch in x64 x86 arm64; do
+    d="$work/cl/bundle-$arch"
+    mkdir -p "$d"
+    "$embed" bundle www "$d/www.h" "$d/www.c" --directory "$work/tree" --prefix 'www/' --align 256 --coff "$arch" ||
+      fail "arraysrc-embed bundle --coff $arch"
+    stds="c17"; [ "$arch" = x64 ] && stds=$cl_std_list
+    for std in $stds; do
+      cl_trip "bundle" check-bundle "$std" "$arch" "$d" "$d/www.c" "$d/www.c.arraysrc-bytes.obj"
+    done
+  done
+fi
+
 # .incbin names the copy by its full path: a quote, a backslash and a
 # trigraph (C89 turns ??/ into a backslash) in a build folder's name.
 odd="$work/we\"ird\\dir??/x"

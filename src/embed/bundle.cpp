@@ -222,12 +222,19 @@ std::string bundle_source(const bundle_request& request, const std::vector<bundl
   text += gnu_assembler_condition;
   text += "extern const unsigned char " + bytes + "[] __asm__(\"" + bundle_symbol(n) + "\");\n";
   text += incbin_definition(bundle_symbol(n), blob_path, blob_size > 0, request.alignment, request.section);
-  // Elsewhere the blob's array text, aligned as the assembler would align it.
-  text += "#else\n" +
+  // Elsewhere the blob is an object file linked in beside this one, or else
+  // its array text, aligned as the assembler would align it.
+  if (request.coff) {
+    text += "#else\n"
+            "extern const unsigned char " + bytes + "[];\n"
+            "#endif\n";
+  } else {
+    text += "#else\n" +
           layout_macro(n + "_ARRAYSRC_LAYOUT", request.alignment, request.section,
                        request.alignment_given || !request.section.empty()) +
           "#include \"" + array_include + "\"\n"
           "#endif\n";
+  }
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (files[i].path.size() > longest_literal) text += path_array(n, i, files[i].path);
   }

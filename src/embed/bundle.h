@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "arraysrc/array_writer.h"
+#include "embed/coff_object.h"
 #include "files/file_system.h"
 
 namespace arraysrc::embed {
@@ -37,7 +38,12 @@ struct bundle_request {
   std::string section;               // where the bytes go; "" for a read-only section of their own
   bool incbin_bytes = true;          // write the blob .incbin takes
   bool array_bytes = true;           // write the blob's array text
+  bool coff = false;                 // write the blob as a COFF object, for MSVC-like toolchains
+  coff_machine machine = coff_machine::x64;
 };
+
+/// Suffix of the COFF object that holds the blob, after the data source's name.
+inline constexpr const char* object_suffix = ".arraysrc-bytes.obj";
 
 /// True when the '/'-separated `path` matches `pattern`: `*` and `?` match
 /// within one name, `**/` zero or more folders, a trailing `**` everything.

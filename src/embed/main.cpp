@@ -23,6 +23,7 @@
 #include "arraysrc/chunk_stream.h"
 #include "embed/bundle.h"
 #include "embed/c_names.h"
+#include "embed/coff_object.h"
 #include "embed/embed_text.h"
 #include "embed/outputs.h"
 #include "files/file_system.h"
@@ -38,9 +39,11 @@ using namespace arraysrc::embed;
 
 const char* const usage =
     "Usage: %s auto|array|object InFile Header Name [Symbol DataSource] [--text] [--align N] [--section Name]\n"
+    "           [--coff x64|x86|arm64]\n"
     "       %s bundle Name Header DataSource [--directory Dir [--glob Pattern]... [--exclude Pattern]...]\n"
     "           [--file File]... [--files-from ListFile] [--base Dir] [--prefix Prefix]\n"
     "           [--align N] [--section Name] [--depfile File [--depfile-target Target]] [--incbin-only]\n"
+    "           [--coff x64|x86|arm64]\n"
     "       %s --help | --version\n";
 
 int usage_error(const std::string& program) {
@@ -151,10 +154,19 @@ int run_single(const std::string& program, const std::string& mode_name, const c
   const std::size_t expected = mode == embed_mode::object ? 5 : 3;
   if (line.positional.size() != expected) return usage_error(program);
   embedded_data data;
+  bool coff = false;
+  coff_layout object;
   for (const auto& option : line.options) {
     bool known = false;
     if (const std::string problem = read_layout(option, data.layout, known); !problem.empty()) {
       return refuse(program, problem);
+    }
+    if (option.first == "--coff") {
+      if (mode != embed_mode::object) return refuse(program, "--coff applies to the object mode only");
+      if (!parse_coff_machine(option.second, object.machine)) {
+        return refuse(program, "--coff '" + option.second + "' is none of x64, x86 and arm64");
+      }
+      coff = known = true;
     }
     if (!known) return refuse(program, "unknown option " + option.first);
     // The array mode is the command line's exact text, which has no layout.
@@ -181,12 +193,22 @@ int run_single(const std::string& program, const std::string& mode_name, const c
   if (const int status = open_input_or_fail(program, input_path, input); status != status_success) return status;
   data.size = input.size;
 
-  if (mode == embed_mode::array) {
-    const int status = reported(program, header, write_array_text(header, input, data.name));
+  if (mode == embed_mode::array || coff) {
+    int status = mode == embed_mode::array
+                     ? reported(program, header, write_array_text(header, input, data.name))
+                     : reported(program, header, write_text(header, object_header(data, line.positional[3]), input.identity));
     if (status != status_success) return status;
     (void)remove_if_present(bytes_path);
     (void)remove_if_present(array_path);
-    return status_success;
+    if (!coff) return status_success;
+    // An object file that MSVC-like toolchains link as it is: no compiler,
+    // whatever the size. An empty input still gives one byte.
+    const std::string& data_source = line.positional[4];
+    object.symbol = data.name;
+    object.zero_after = data.layout.text || input.size == 0;
+    if (data.layout.alignment > 0) object.alignment = data.layout.alignment;
+    if (!data.layout.section.empty()) object.section = data.layout.section;
+    return reported(program, data_source, write_coff_object(data_source, input, object), input_path);
   }
   // Side files first, so that a header never names a file not yet there.
   int status = reported(program, bytes_path, write_copy(bytes_path, input, data.layout.text, data.hash), input_path);
@@ -283,6 +305,12 @@ int read_bundle_request(const std::string& program, const command_line& line, bu
       }
     } else if (option == "--incbin-only") {
       request.array_bytes = false;
+    } else if (option == "--coff") {
+      if (!parse_coff_machine(value, request.machine)) {
+        return refuse(program, "--coff '" + value + "' is none of x64, x86 and arm64");
+      }
+      request.coff = true;
+      request.array_bytes = false;
     } else {
       return refuse(program, "unknown option " + option);
     }
@@ -334,7 +362,8 @@ int run_bundle(const std::string& program, const command_line& line) {
   const std::string array_path = request.data_source + array_suffix;
   // A tree that holds the build folder must not take in the bundle's own outputs.
   std::vector<file_status> outputs;
-  for (const std::string& path : {request.header, request.data_source, blob_path, array_path, request.depfile}) {
+  for (const std::string& path :
+       {request.header, request.data_source, blob_path, array_path, request.data_source + object_suffix, request.depfile}) {
     if (!path.empty()) outputs.push_back(status_of(path));
   }
 
@@ -360,15 +389,27 @@ int run_bundle(const std::string& program, const command_line& line) {
       status != status_success) {
     return status;
   }
-  if (request.array_bytes) {
+  if (request.array_bytes || request.coff) {
     input_file blob;
     if (const int status = open_input_or_fail(program, blob_path, blob); status != status_success) return status;
-    const int status = reported(program, array_path,
-                                write_array_text(array_path, blob, "", bundle_array_opening(request)));
+    int status = status_success;
+    if (request.array_bytes) {
+      status = reported(program, array_path, write_array_text(array_path, blob, "", bundle_array_opening(request)));
+    }
+    if (status == status_success && request.coff) {
+      // The blob as an object file, which the data source's table refers to.
+      coff_layout object;
+      object.machine = request.machine;
+      object.symbol = bundle_bytes_name(request.name);
+      object.alignment = request.alignment;
+      object.zero_after = blob_size == 0;
+      if (!request.section.empty()) object.section = request.section;
+      const std::string object_path = request.data_source + object_suffix;
+      status = reported(program, object_path, write_coff_object(object_path, blob, object), blob_path);
+    }
     if (status != status_success) return status;
-  } else {
-    (void)remove_if_present(array_path);
   }
+  if (!request.array_bytes) (void)remove_if_present(array_path);
   const file_status none;
   int status = reported(program, request.header, write_text(request.header, bundle_header(request.name, files.size()), none));
   if (status == status_success) {
