@@ -45,9 +45,19 @@ install(FILES
   DESTINATION ${ARRAYSRC_PACKAGE_DIR})
 
 # The Windows download: the programs, the licence and a short README in one
-# zip (cpack -G ZIP), apart from the installed layout above.
+# zip (cpack -G ZIP), apart from the installed layout above; and the CMake
+# package in its cmake/ folder, so that find_package(arraysrc) finds the
+# unzipped folder named in CMAKE_PREFIX_PATH (from Visual Studio, say).
 if(WIN32)
-  install(TARGETS arraysrc arraysrc-embed RUNTIME DESTINATION . COMPONENT download EXCLUDE_FROM_ALL)
+  install(TARGETS arraysrc arraysrc-embed EXPORT arraysrc-download-targets RUNTIME DESTINATION .
+          COMPONENT download EXCLUDE_FROM_ALL)
+  install(EXPORT arraysrc-download-targets FILE arraysrc-targets.cmake NAMESPACE arraysrc::
+          DESTINATION cmake COMPONENT download EXCLUDE_FROM_ALL)
+  install(FILES
+    ${PROJECT_BINARY_DIR}/arraysrc-config.cmake
+    ${PROJECT_BINARY_DIR}/arraysrc-config-version.cmake
+    ${PROJECT_SOURCE_DIR}/cmake/arraysrc_embed.cmake
+    DESTINATION cmake COMPONENT download EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT download EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/README-windows.txt DESTINATION . RENAME README.txt
           COMPONENT download EXCLUDE_FROM_ALL)
