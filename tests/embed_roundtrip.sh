@@ -276,9 +276,8 @@ int main(int argc, char **argv) {
   return 0;
 }
 C
-  cat >"$work/cl/check.c" <<'C'
-/* No C library: the entry point returns the exit status. */
-#include "data.h"
+  # No C library: the entry point returns the exit status.
+  cat >"$work/cl/expected.h" <<'C'
 struct expected_file { unsigned long long size, hash; };
 static const struct expected_file expected[] = {
 #include "expected.inc"
@@ -291,6 +290,11 @@ static unsigned long long fnv(const unsigned char *bytes, unsigned long long siz
 #ifdef __cplusplus
 extern "C"
 #endif
+int check(void);
+C
+  cat >"$work/cl/check.c" <<'C'
+#include "data.h"
+#include "expected.h"
 int check(void) {
   const unsigned char *bytes = data;
   const unsigned long long size = data_SIZE;
@@ -305,20 +309,8 @@ int check(void) {
 }
 C
   cat >"$work/cl/check-bundle.c" <<'C'
-/* No C library: the entry point returns the exit status. */
 #include "www.h"
-struct expected_file { unsigned long long size, hash; };
-static const struct expected_file expected[] = {
-#include "expected.inc"
-};
-static unsigned long long fnv(const unsigned char *bytes, unsigned long long size) {
-  unsigned long long hash = 0xcbf29ce484222325ULL, i;
-  for (i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ULL;
-  return hash;
-}
-#ifdef __cplusplus
-extern "C"
-#endif
+#include "expected.h"
 int check(void) {
   unsigned long long i;
   if (sizeof expected / sizeof expected[0] != (unsigned long long)www_COUNT) return 2;
