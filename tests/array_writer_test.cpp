@@ -23,7 +23,7 @@ array_writer writer;
 enum class feed { whole, by_byte, random_split };
 
 std::string convert(const std::string& name, const bytes& input, feed how, unsigned seed = 1) {
-  stream_ptr out(std::tmpfile());
+  stream_ptr out = testing::scratch_stream();
   start_writer(writer, out.get());
   EXPECT_TRUE(write_header(writer, name.c_str(), static_cast<byte_count>(input.size())));
   std::span<const unsigned char> rest(input);
@@ -109,10 +109,10 @@ TEST(ArrayWriter, NamesAreWrittenVerbatim) {
 
 // Writes `input` while comparing with a previous output holding `previous`.
 bool same_as(const std::string& previous, const bytes& input) {
-  stream_ptr earlier(std::tmpfile());
+  stream_ptr earlier = testing::scratch_stream();
   std::fwrite(previous.data(), 1, previous.size(), earlier.get());
   std::rewind(earlier.get());
-  stream_ptr out(std::tmpfile());
+  stream_ptr out = testing::scratch_stream();
   start_writer(writer, out.get(), earlier.get());
   EXPECT_TRUE(write_header(writer, "p", static_cast<byte_count>(input.size())));
   if (!input.empty()) {
@@ -140,7 +140,7 @@ TEST(ArrayWriter, TellsWhetherThePreviousOutputHeldTheSameText) {
     }
   }
   // Without a previous output there is nothing to be the same as.
-  stream_ptr out(std::tmpfile());
+  stream_ptr out = testing::scratch_stream();
   start_writer(writer, out.get());
   EXPECT_TRUE(finish_array(writer));
   EXPECT_FALSE(same_as_previous(writer));

@@ -16,7 +16,7 @@ using testing::stream_ptr;
 array_writer writer;
 
 stream_ptr stream_holding(const bytes& content) {
-  stream_ptr stream(std::tmpfile());
+  stream_ptr stream = testing::scratch_stream();
   std::fwrite(content.data(), 1, content.size(), stream.get());
   std::rewind(stream.get());
   return stream;
@@ -31,7 +31,7 @@ struct streamed {
 // Streams `size` bytes of `content` as the tool does, header to close.
 streamed stream_through(const bytes& content, byte_count size) {
   stream_ptr in = stream_holding(content);
-  stream_ptr out(std::tmpfile());
+  stream_ptr out = testing::scratch_stream();
   start_writer(writer, out.get());
   write_header(writer, "chunk", size);
   streamed run{stream_bytes(in.get(), writer, size), {}, 0};

@@ -83,6 +83,31 @@ inline void write_file(const std::string& path, const std::string& text) {
   file.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
+/// A nameless scratch stream for reading and writing, gone when closed. Not
+/// std::tmpfile: Windows' C library makes that file in the root of the
+/// current drive under a name that two test processes can both pick, and
+/// hands back null when it can't. Null only if no temporary file can be made.
+inline stream_ptr scratch_stream() {
+  static std::random_device seed;
+  static unsigned counter = 0;
+  std::error_code ignored;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(ignored);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path path =
+        folder / ("arraysrc_scratch_" + std::to_string(seed()) + "_" + std::to_string(++counter));
+#ifdef _WIN32
+    // "D": removed when closed. (The C library MinGW links has no "x".)
+    if (std::FILE* stream = _wfopen(path.c_str(), L"w+bD")) return stream_ptr(stream);
+#else
+    if (std::FILE* stream = std::fopen(path.c_str(), "w+bx")) {
+      std::filesystem::remove(path, ignored);
+      return stream_ptr(stream);
+    }
+#endif
+  }
+  return stream_ptr();
+}
+
 /// A stream on which every write fails, as on a full disk, on any platform:
 /// the built tool opened for reading, so no file is made that two runs of
 /// the suite could share or leave behind.

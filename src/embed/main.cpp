@@ -65,7 +65,16 @@ struct command_line {
 
 bool is_flag(const std::string& option) { return option == "--incbin-only" || option == "--text"; }
 
-// Parses arguments[2...]; false, with `problem` set, for an option without its value.
+bool takes_value(const std::string& option) {
+  for (const char* known : {"--directory", "--glob", "--exclude", "--file", "--files-from", "--base", "--prefix",
+                            "--depfile", "--depfile-target", "--align", "--section", "--coff"}) {
+    if (option == known) return true;
+  }
+  return false;
+}
+
+// Parses arguments[2...]; false, with `problem` set, for an unknown option
+// or one without its value.
 bool parse(const std::vector<std::string>& arguments, command_line& line, std::string& problem) {
   for (std::size_t i = 2; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -73,6 +82,9 @@ bool parse(const std::vector<std::string>& arguments, command_line& line, std::s
       line.positional.push_back(argument);
     } else if (is_flag(argument)) {
       line.options.emplace_back(argument, "");
+    } else if (!takes_value(argument)) {
+      problem = "unknown option " + argument;
+      return false;
     } else if (i + 1 < arguments.size()) {
       line.options.emplace_back(argument, arguments[++i]);
     } else {
