@@ -214,6 +214,8 @@ cp "$work/bundle/list.c" "$work/bundle/list.cpp"
 cp "$work/bundle/www.c" "$work/bundle/www.cpp"
 bundle_expected "$work/tree" 'www/' >"$work/bundle/expected"
 write_bundle_lister "$work/bundle/list-none.c" none
+# Two bundles' headers in one translation unit.
+sed -i '1i #include "www.h"' "$work/bundle/list-none.c"
 "$embed" bundle none "$work/bundle/none.h" "$work/bundle/none.c" --directory "$work/empty-tree" ||
   fail "arraysrc-embed bundle of an empty folder"
 bundle_trip() {  # cc std lang runner
