@@ -2,12 +2,14 @@
 // path and a lookup, written by `arraysrc-embed bundle`.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "arraysrc/array_writer.h"
 #include "embed/coff_object.h"
+#include "embed/embed_text.h"
 #include "files/file_system.h"
 
 namespace arraysrc::embed {
@@ -33,9 +35,7 @@ struct bundle_request {
   std::string prefix;
   std::string depfile;
   std::string depfile_target;        // the depfile's rule: the header unless given
-  byte_count alignment = 16;
-  bool alignment_given = false;      // asked for, so it must hold on every compiler
-  std::string section;               // where the bytes go; "" for a read-only section of their own
+  data_layout layout;                // an alignment given must hold on every compiler; 16 otherwise
   bool incbin_bytes = true;          // write the blob .incbin takes
   bool array_bytes = true;           // write the blob's array text
   bool coff = false;                 // write the blob as a COFF object, for MSVC-like toolchains
@@ -44,6 +44,10 @@ struct bundle_request {
 
 /// Suffix of the COFF object that holds the blob, after the data source's name.
 inline constexpr const char* object_suffix = ".arraysrc-bytes.obj";
+
+/// `utf8_path` made absolute and normal, lexically, whether or not it exists:
+/// for comparing paths and taking one relative to another.
+std::filesystem::path normal_absolute(const std::string& utf8_path);
 
 /// True when the '/'-separated `path` matches `pattern`: `*` and `?` match
 /// within one name, `**/` zero or more folders, a trailing `**` everything.
@@ -64,9 +68,8 @@ bool add_listed_files(const bundle_request& request, std::vector<bundle_file>& f
 /// Sorts the files by path, bytewise. False, with `duplicate` set, when two share a path.
 bool sort_files(std::vector<bundle_file>& files, std::string& duplicate);
 
-/// Sets each file's offset in the blob: every file starts on a multiple of
-/// `alignment` and is followed by one zero byte. Returns the blob's size.
-byte_count lay_out(std::vector<bundle_file>& files, byte_count alignment);
+/// Every file's alignment in the blob: the one asked for, else 16.
+byte_count file_alignment(const bundle_request& request);
 
 /// The header: the table's type, the count, the table and the lookup.
 std::string bundle_header(const std::string& name, std::size_t count);

@@ -1,6 +1,5 @@
 #include "embed/coff_object.h"
 
-#include <cstdio>
 #include <string>
 
 namespace arraysrc::embed {
@@ -122,23 +121,7 @@ write_result write_coff_object(const std::string& path, files::input_file& input
   put32(tail, static_cast<std::uint32_t>(4 + strings.size()));
   tail += strings;
 
-  piecewise_output pieces;
-  if (const write_result opened = begin_pieces(pieces, path, input.identity); opened != write_result::written) {
-    return opened;
-  }
-  if (!write_piece(pieces, reinterpret_cast<const unsigned char*>(head.data()), head.size())) {
-    return write_result::failed;
-  }
-  std::rewind(input.stream.get());
-  if (const write_result copied = copy_piece(pieces, input.stream.get(), input.size); copied != write_result::written) {
-    return copied;
-  }
-  static const unsigned char zero = 0;
-  if (layout.zero_after && !write_piece(pieces, &zero, 1)) return write_result::failed;
-  if (!write_piece(pieces, reinterpret_cast<const unsigned char*>(tail.data()), tail.size())) {
-    return write_result::failed;
-  }
-  return finish_pieces(pieces);
+  return write_framed_copy(path, input, head, layout.zero_after, tail);
 }
 
 }  // namespace arraysrc::embed

@@ -78,6 +78,11 @@ std::string incbin_definition(const std::string& symbol, const std::string& byte
 /// otherwise gets nothing.
 std::string layout_macro(const std::string& macro, byte_count alignment, const std::string& section, bool required);
 
+/// The first line of every text that defines data: where it came from, and
+/// a hash that changes with the data, so that caches which don't look into
+/// #embed's or .incbin's file still see new data.
+std::string generated_banner(byte_count size, std::uint64_t hash);
+
 /// `value` in decimal.
 std::string decimal(byte_count value);
 

@@ -15,7 +15,6 @@
 // bundle: Header declares a table of files sorted by path and its lookup;
 //         DataSource defines them over one blob of every file's bytes.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,12 +99,6 @@ std::string base_name(const std::string& path) {
   return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
-std::filesystem::path normal_absolute(const std::string& utf8_path) {
-  std::error_code ignored;
-  const std::filesystem::path path(std::u8string(utf8_path.begin(), utf8_path.end()));
-  return std::filesystem::absolute(path, ignored).lexically_normal();
-}
-
 // Two names of one file, whether or not it exists yet.
 bool same_path(const std::string& a, const std::string& b) {
   return same_file(status_of(a), status_of(b)) || normal_absolute(a) == normal_absolute(b);
@@ -116,23 +109,6 @@ std::string name_refusal(const std::string& name) {
   return *problem == '\0' ? "" : "'" + name + "' " + problem;
 }
 
-// Copies the input into `path`, hashing it on the way; with `text`, a zero
-// byte follows.
-write_result write_copy(const std::string& path, input_file& input, bool text, std::uint64_t& hash) {
-  piecewise_output pieces;
-  if (const write_result opened = begin_pieces(pieces, path, input.identity); opened != write_result::written) {
-    return opened;
-  }
-  std::rewind(input.stream.get());
-  if (const write_result copied = copy_piece(pieces, input.stream.get(), input.size); copied != write_result::written) {
-    return copied;
-  }
-  static const unsigned char zero = 0;
-  if (text && !write_piece(pieces, &zero, 1)) return write_result::failed;
-  hash = pieces.hash;
-  return finish_pieces(pieces);
-}
-
 // An alignment the assembler and every compiler take: a power of two up to a page.
 bool parse_alignment(const std::string& text, byte_count& alignment) {
   if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -140,23 +116,22 @@ bool parse_alignment(const std::string& text, byte_count& alignment) {
   return alignment >= 1 && alignment <= 4096 && (alignment & (alignment - 1)) == 0;
 }
 
-// Reads --text, --align and --section into `layout`; "" or what is wrong.
-std::string read_layout(const std::pair<std::string, std::string>& option, data_layout& layout, bool& known) {
-  known = true;
-  const auto& [name, value] = option;
+// Reads --text, --align or --section into `layout`; "" or what is wrong.
+std::string read_layout(const std::string& name, const std::string& value, data_layout& layout) {
   if (name == "--text") {
     layout.text = true;
   } else if (name == "--align") {
     if (!parse_alignment(value, layout.alignment)) return "--align '" + value + "' is no power of two from 1 to 4096";
-  } else if (name == "--section") {
-    if (!is_section_name(value)) {
-      return "--section '" + value + "' may hold only letters, digits, '.', '_', '$' and ','";
-    }
-    layout.section = value;
+  } else if (!is_section_name(value)) {
+    return "--section '" + value + "' may hold only letters, digits, '.', '_', '$' and ','";
   } else {
-    known = false;
+    layout.section = value;
   }
   return "";
+}
+
+std::string read_machine(const std::string& value, coff_machine& machine) {
+  return parse_coff_machine(value, machine) ? "" : "--coff '" + value + "' is none of x64, x86 and arm64";
 }
 
 int run_single(const std::string& program, const std::string& mode_name, const command_line& line) {
@@ -168,21 +143,21 @@ int run_single(const std::string& program, const std::string& mode_name, const c
   embedded_data data;
   bool coff = false;
   coff_layout object;
-  for (const auto& option : line.options) {
-    bool known = false;
-    if (const std::string problem = read_layout(option, data.layout, known); !problem.empty()) {
-      return refuse(program, problem);
+  for (const auto& [option, value] : line.options) {
+    std::string problem;
+    if (option == "--text" || option == "--align" || option == "--section") {
+      problem = read_layout(option, value, data.layout);
+    } else if (option == "--coff" && mode == embed_mode::object) {
+      problem = read_machine(value, object.machine);
+      coff = true;
+    } else if (option == "--coff") {
+      problem = "--coff applies to the object mode only";
+    } else {
+      problem = "unknown option " + option;
     }
-    if (option.first == "--coff") {
-      if (mode != embed_mode::object) return refuse(program, "--coff applies to the object mode only");
-      if (!parse_coff_machine(option.second, object.machine)) {
-        return refuse(program, "--coff '" + option.second + "' is none of x64, x86 and arm64");
-      }
-      coff = known = true;
-    }
-    if (!known) return refuse(program, "unknown option " + option.first);
+    if (!problem.empty()) return refuse(program, problem);
     // The array mode is the command line's exact text, which has no layout.
-    if (mode == embed_mode::array) return refuse(program, option.first + " does not apply to the array mode");
+    if (mode == embed_mode::array) return refuse(program, option + " does not apply to the array mode");
   }
   const std::string& input_path = line.positional[0];
   const std::string& header = line.positional[1];
@@ -206,13 +181,17 @@ int run_single(const std::string& program, const std::string& mode_name, const c
   data.size = input.size;
 
   if (mode == embed_mode::array || coff) {
-    int status = mode == embed_mode::array
-                     ? reported(program, header, write_array_text(header, input, data.name))
-                     : reported(program, header, write_text(header, object_header(data, line.positional[3]), input.identity));
+    const int status = mode == embed_mode::array
+                           ? reported(program, header, write_array_text(header, input, data.name))
+                           : reported(program, header,
+                                      write_text(header, object_header(data, line.positional[3]), input.identity));
     if (status != status_success) return status;
+    // The array text alone, or a header over an object file, need no side files.
     (void)remove_if_present(bytes_path);
     (void)remove_if_present(array_path);
-    if (!coff) return status_success;
+  }
+  if (mode == embed_mode::array) return status_success;
+  if (coff) {
     // An object file that MSVC-like toolchains link as it is: no compiler,
     // whatever the size. An empty input still gives one byte.
     const std::string& data_source = line.positional[4];
@@ -223,7 +202,8 @@ int run_single(const std::string& program, const std::string& mode_name, const c
     return reported(program, data_source, write_coff_object(data_source, input, object), input_path);
   }
   // Side files first, so that a header never names a file not yet there.
-  int status = reported(program, bytes_path, write_copy(bytes_path, input, data.layout.text, data.hash), input_path);
+  int status = reported(program, bytes_path,
+                        write_framed_copy(bytes_path, input, "", data.layout.text, "", &data.hash), input_path);
   if (status != status_success) return status;
   const std::string opening = array_opening(data, mode);
   if (data.layout.text) {
@@ -304,22 +284,14 @@ int read_bundle_request(const std::string& program, const command_line& line, bu
     } else if (option == "--depfile-target") {
       request.depfile_target = value;
     } else if (option == "--align" || option == "--section") {
-      data_layout layout;
-      bool known = false;
-      if (const std::string problem = read_layout({option, value}, layout, known); !problem.empty()) {
+      if (const std::string problem = read_layout(option, value, request.layout); !problem.empty()) {
         return refuse(program, problem);
-      }
-      if (option == "--align") {
-        request.alignment = layout.alignment;
-        request.alignment_given = true;
-      } else {
-        request.section = layout.section;
       }
     } else if (option == "--incbin-only") {
       request.array_bytes = false;
     } else if (option == "--coff") {
-      if (!parse_coff_machine(value, request.machine)) {
-        return refuse(program, "--coff '" + value + "' is none of x64, x86 and arm64");
+      if (const std::string problem = read_machine(value, request.machine); !problem.empty()) {
+        return refuse(program, problem);
       }
       request.coff = true;
       request.array_bytes = false;
@@ -347,6 +319,7 @@ int write_blob(const std::string& program, const std::string& path, std::vector<
   if (const write_result opened = begin_pieces(pieces, path, file_status{}); opened != write_result::written) {
     return reported(program, path, opened);
   }
+  pieces.hashing = true;
   for (bundle_file& file : files) {
     input_file input;
     if (const int status = open_input_or_fail(program, file.source, input); status != status_success) {
@@ -397,7 +370,7 @@ int run_bundle(const std::string& program, const command_line& line) {
 
   std::uint64_t hash = 0;
   byte_count blob_size = 0;
-  if (const int status = write_blob(program, blob_path, files, request.alignment, hash, blob_size);
+  if (const int status = write_blob(program, blob_path, files, file_alignment(request), hash, blob_size);
       status != status_success) {
     return status;
   }
@@ -413,9 +386,9 @@ int run_bundle(const std::string& program, const command_line& line) {
       coff_layout object;
       object.machine = request.machine;
       object.symbol = bundle_bytes_name(request.name);
-      object.alignment = request.alignment;
+      object.alignment = file_alignment(request);
       object.zero_after = blob_size == 0;
-      if (!request.section.empty()) object.section = request.section;
+      if (!request.layout.section.empty()) object.section = request.layout.section;
       const std::string object_path = request.data_source + object_suffix;
       status = reported(program, object_path, write_coff_object(object_path, blob, object), blob_path);
     }

@@ -59,7 +59,7 @@ bool write_piece(piecewise_output& pieces, const unsigned char* bytes, std::size
     discard_output(pieces.output);
     return false;
   }
-  pieces.hash = hash_bytes(pieces.hash, bytes, length);
+  if (pieces.hashing) pieces.hash = hash_bytes(pieces.hash, bytes, length);
   pieces.same = pieces.same && continues_with(pieces.output.previous.get(), reinterpret_cast<const char*>(bytes), length);
   pieces.written += static_cast<byte_count>(length);
   return true;
@@ -80,6 +80,29 @@ write_result copy_piece(piecewise_output& pieces, std::FILE* in, byte_count size
 
 write_result finish_pieces(piecewise_output& pieces) {
   return committed(pieces.output, pieces.same && at_end(pieces.output.previous.get()));
+}
+
+write_result write_framed_copy(const std::string& path, input_file& input, const std::string& head,
+                               bool zero_after, const std::string& tail, std::uint64_t* hash) {
+  static const unsigned char zero = 0;
+  piecewise_output pieces;
+  if (const write_result opened = begin_pieces(pieces, path, input.identity); opened != write_result::written) {
+    return opened;
+  }
+  pieces.hashing = hash != nullptr;
+  if (!write_piece(pieces, reinterpret_cast<const unsigned char*>(head.data()), head.size())) {
+    return write_result::failed;
+  }
+  std::rewind(input.stream.get());
+  if (const write_result copied = copy_piece(pieces, input.stream.get(), input.size); copied != write_result::written) {
+    return copied;
+  }
+  if ((zero_after && !write_piece(pieces, &zero, 1)) ||
+      !write_piece(pieces, reinterpret_cast<const unsigned char*>(tail.data()), tail.size())) {
+    return write_result::failed;
+  }
+  if (hash != nullptr) *hash = pieces.hash;
+  return finish_pieces(pieces);
 }
 
 int reported(const std::string& program, const std::string& path, write_result result, const std::string& input) {

@@ -24,10 +24,11 @@ write_result write_array_text(const std::string& path, files::input_file& input,
                               const std::string& opening = "");
 
 /// An output written in pieces and compared, as it goes, with what the file
-/// held; the pieces' bytes are hashed on the way.
+/// held; with `hashing` set, the pieces' bytes are hashed on the way.
 struct piecewise_output {
   files::output_file output;
   bool same = false;
+  bool hashing = false;
   std::uint64_t hash = 0;
   byte_count written = 0;
 };
@@ -44,6 +45,12 @@ write_result copy_piece(piecewise_output& pieces, std::FILE* in, byte_count size
 
 /// Puts the output in place, or leaves the file untouched when it held exactly this.
 write_result finish_pieces(piecewise_output& pieces);
+
+/// Writes `head`, all of `input` from its start, one zero byte when
+/// `zero_after`, and `tail` into `path`; sets `*hash`, when given, to the
+/// hash of everything written. `input` is refused as the output.
+write_result write_framed_copy(const std::string& path, files::input_file& input, const std::string& head,
+                               bool zero_after, const std::string& tail, std::uint64_t* hash = nullptr);
 
 /// Starts a 64-bit FNV-1a hash.
 inline constexpr std::uint64_t hash_start = 0xcbf29ce484222325u;
