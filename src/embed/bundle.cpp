@@ -1,8 +1,6 @@
 #include "embed/bundle.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <filesystem>
 
 #include "embed/c_names.h"
