@@ -1,5 +1,7 @@
 #include "arraysrc/array_writer.h"
 
+#include "arraysrc/previous_output.h"
+
 #include <array>
 #include <cinttypes>
 #include <cstdint>
@@ -121,19 +123,6 @@ inline void put_full_lines(char* at, const unsigned char* values, std::size_t li
 
 }  // namespace
 
-bool continues_with(std::FILE* previous, const char* text, std::size_t length) {
-  static char earlier[64 * 1024];
-  while (length > 0) {
-    const std::size_t piece = length < sizeof earlier ? length : sizeof earlier;
-    if (std::fread(earlier, 1, piece, previous) != piece || std::memcmp(earlier, text, piece) != 0) {
-      return false;
-    }
-    text += piece;
-    length -= piece;
-  }
-  return true;
-}
-
 void start_writer(array_writer& writer, std::FILE* out, std::FILE* previous) {
   writer.out = out;
   writer.previous = previous;
@@ -203,8 +192,6 @@ bool finish_array(array_writer& writer) {
   if (std::fflush(writer.out) != 0) writer.failed = true;
   return !writer.failed;
 }
-
-bool at_end(std::FILE* previous) { return std::fgetc(previous) == EOF && !std::ferror(previous); }
 
 bool same_as_previous(array_writer& writer) {
   // Equal so far, and the previous output has nothing more.

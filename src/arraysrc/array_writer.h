@@ -7,11 +7,9 @@
 #include <cstdio>
 #include <span>
 
-namespace arraysrc {
+#include "arraysrc/byte_count.h"
 
-/// Sizes and counts of input bytes: 64 bits on every platform and build, so
-/// inputs over 2 GiB work everywhere (off_t is 32 bits on some).
-using byte_count = std::int64_t;
+namespace arraysrc {
 
 /// Entries per line of the generated array.
 inline constexpr int entries_per_line = 12;
@@ -63,12 +61,5 @@ bool finish_array(array_writer& writer);
 
 /// After `finish_array`: true when `previous` held exactly the same text.
 bool same_as_previous(array_writer& writer);
-
-/// True when `previous` holds `text` from where it stands; reads as far as
-/// the first difference. For outputs compared while they are written.
-bool continues_with(std::FILE* previous, const char* text, std::size_t length);
-
-/// True when nothing is left to read in `previous`.
-bool at_end(std::FILE* previous);
 
 }  // namespace arraysrc

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "arraysrc/array_writer.h"
 #include "arraysrc/chunk_stream.h"
 #include "files/messages.h"
 #include "files/output_file.h"
@@ -11,6 +12,30 @@
 namespace arraysrc::cli {
 
 using namespace files;
+
+namespace {
+
+// Writes the array text of all of `input`, named `name`, into the opened
+// output, and sets `unchanged` when OutFile already held exactly that text.
+stream_result write_array(output_file& output, input_file& input, const std::string& name, bool& unchanged) {
+  // Large enough for the output block; static so that it stays off the stack.
+  static array_writer writer;
+  // The writer hands over its own large blocks; a stream buffer would only
+  // split them into more, smaller writes.
+  (void)std::setvbuf(output.stream.get(), nullptr, _IONBF, 0);
+  // From the first byte, also when the input was read before.
+  std::rewind(input.stream.get());
+  start_writer(writer, output.stream.get(), output.previous.get());
+  const bool opened = write_header(writer, name.c_str(), input.size);
+  stream_result result = opened
+                             ? stream_bytes(input.stream.get(), writer, input.size)
+                             : stream_result::write_failed;
+  if (result == stream_result::done && !finish_array(writer)) result = stream_result::write_failed;
+  unchanged = result == stream_result::done && same_as_previous(writer);
+  return result;
+}
+
+}  // namespace
 
 int run(const std::vector<std::string>& arguments) {
   const std::string program = program_name(arguments, "arraysrc");

@@ -79,15 +79,15 @@ bool parse_coff_machine(const std::string& name, coff_machine& machine) {
   return true;
 }
 
-write_result write_coff_object(const std::string& path, files::input_file& input, const coff_layout& layout) {
-  const byte_count data_size = input.size + (layout.zero_after ? 1 : 0);
-  if (data_size > coff_largest_section) return write_result::failed;
+bool coff_frame(const coff_layout& layout, byte_count data_size, std::string& head, std::string& tail) {
+  if (data_size > coff_largest_section) return false;
   const auto size = static_cast<std::uint32_t>(data_size);
   const bool x86 = layout.machine == coff_machine::x86;
   const std::uint32_t symbols = x86 ? 4 : 3;
 
   std::string strings;
-  std::string head;
+  head.clear();
+  tail.clear();
   put16(head, static_cast<std::uint32_t>(layout.machine));
   put16(head, 1);  // one section
   put32(head, 0);  // no time stamp: the same input gives the same object
@@ -106,7 +106,6 @@ write_result write_coff_object(const std::string& path, files::input_file& input
   put16(head, 0);
   put32(head, initialized_data | memory_read | alignment_bits(layout.alignment));
 
-  std::string tail;
   put_symbol(tail, layout.section, strings, 0, 1, class_static, 1);
   put32(tail, size);  // the section's auxiliary record: its length, and nothing else
   tail.append(symbol_size - 4, '\0');
@@ -121,7 +120,20 @@ write_result write_coff_object(const std::string& path, files::input_file& input
   put32(tail, static_cast<std::uint32_t>(4 + strings.size()));
   tail += strings;
 
-  return write_framed_copy(path, input, head, layout.zero_after, tail);
+  return true;
+}
+
+write_result write_coff_object(const std::string& path, byte_reader& reader, const coff_layout& layout,
+                               const files::file_status& input) {
+  std::string head;
+  std::string tail;
+  if (!coff_frame(layout, total_size(reader), head, tail)) return write_result::failed;
+  piecewise_output pieces;
+  if (const write_result opened = begin_pieces(pieces, path, input); opened != write_result::written) return opened;
+  if (!write_piece(pieces, head)) return write_result::failed;
+  if (const write_result copied = write_read_bytes(pieces, reader); copied != write_result::written) return copied;
+  if (!write_piece(pieces, tail)) return write_result::failed;
+  return finish_pieces(pieces);
 }
 
 }  // namespace arraysrc::embed

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "arraysrc/array_writer.h"
+#include "arraysrc/byte_count.h"
+#include "embed/byte_reader.h"
 #include "embed/outputs.h"
-#include "files/input_file.h"
 
 namespace arraysrc::embed {
 
@@ -26,16 +26,20 @@ struct coff_layout {
   std::string section = ".rdata";  // read-only initialised data
   byte_count alignment = 16;       // a power of two up to 8192
   std::string symbol;              // the C name; x86 objects get the leading underscore
-  bool zero_after = false;         // one zero byte follows the bytes
 };
 
 /// The largest number of bytes one COFF section holds.
 inline constexpr byte_count coff_largest_section = 0xffffffffLL;
 
-/// Writes the object into `path`: the file header, one section of all of
-/// `input` (from its start, then the zero byte when asked), its symbol with
-/// the auxiliary record, the external symbol and, on x86, `@feat.00`.
-/// The same bytes and layout always give the same object.
-write_result write_coff_object(const std::string& path, files::input_file& input, const coff_layout& layout);
+/// The object's bytes before and after its section's `size` bytes of data:
+/// the file header and the section header; the section's symbol with its
+/// auxiliary record, the external symbol, on x86 `@feat.00`, and the string
+/// table. False when one section can't hold `size` bytes.
+bool coff_frame(const coff_layout& layout, byte_count size, std::string& head, std::string& tail);
+
+/// Writes the object of everything `reader` has (every piece already open)
+/// into `path`. The same bytes and layout always give the same object.
+write_result write_coff_object(const std::string& path, byte_reader& reader, const coff_layout& layout,
+                               const files::file_status& input);
 
 }  // namespace arraysrc::embed

@@ -53,15 +53,6 @@ std::string decimal(byte_count value) {
   return text;
 }
 
-bool is_section_name(const std::string& name) {
-  if (name.empty()) return false;
-  for (const char c : name) {
-    const bool letter_or_digit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!letter_or_digit && c != '.' && c != '_' && c != '$' && c != ',') return false;
-  }
-  return true;
-}
-
 std::string layout_macro(const std::string& macro, byte_count alignment, const std::string& section, bool required) {
   const std::string n = decimal(alignment);
   const bool aligned = alignment > 0;
@@ -121,17 +112,15 @@ std::string incbin_definition(const std::string& symbol, const std::string& byte
 
 namespace {
 
-bool has_layout(const data_layout& layout) { return layout.alignment > 0 || !layout.section.empty(); }
-
 std::string layout_name(const embedded_data& data) { return data.name + "_ARRAYSRC_LAYOUT"; }
 
 std::string layout_block(const embedded_data& data) {
-  return has_layout(data.layout) ? layout_macro(layout_name(data), data.layout.alignment, data.layout.section, true)
+  return has_placement(data.layout) ? layout_macro(layout_name(data), data.layout.alignment, data.layout.section, true)
                                  : "";
 }
 
 std::string layout_prefix(const embedded_data& data) {
-  return has_layout(data.layout) ? layout_name(data) + " " : "";
+  return has_placement(data.layout) ? layout_name(data) + " " : "";
 }
 
 }  // namespace
@@ -147,11 +136,11 @@ std::string embed_header(const embedded_data& data) {
          "#if defined(__has_embed) && !defined(ARRAYSRC_NO_EMBED)\n"
          "#pragma GCC system_header\n" +
          layout_prefix(data) + "static const unsigned char " + n + "[] = {\n"
-         "#embed \"" + data.header_name + bytes_suffix + "\" if_empty(0x00)\n"
+         "#embed \"" + data.bytes_include + "\" if_empty(0x00)\n"
          "};\n"
          "typedef char " + n + "_arraysrc_size_check[sizeof(" + n + ") == " + length + " ? 1 : -1];\n"
          "#else\n"
-         "#include \"" + data.header_name + array_suffix + "\"\n"
+         "#include \"" + data.array_include + "\"\n"
          "#endif\n";
 }
 
@@ -174,7 +163,7 @@ std::string object_header(const embedded_data& data, const std::string& symbol) 
 
 std::string object_source(const embedded_data& data, const std::string& symbol, const std::string& bytes_path) {
   return banner(data) +
-         "#include \"" + data.header_name + "\"\n" +
+         "#include \"" + data.header_include + "\"\n" +
          gnu_assembler_condition +
          incbin_definition(symbol, bytes_path, data.size > 0 || data.layout.text, data.layout.alignment,
                            data.layout.section) +
@@ -184,19 +173,19 @@ std::string object_source(const embedded_data& data, const std::string& symbol, 
          "#ifdef __cplusplus\n"
          "extern \"C\" {\n"
          "#endif\n"
-         "#include \"" + data.header_name + array_suffix + "\"\n"
+         "#include \"" + data.array_include + "\"\n"
          "#ifdef __cplusplus\n"
          "}\n"
          "#endif\n"
          "#endif\n";
 }
 
-std::string array_opening(const embedded_data& data, embed_mode mode) {
+std::string array_opening(const embedded_data& data, bool one_definition) {
   const std::string declaration = "unsigned char " + data.name + "[] = {\n    ";
   // One definition: `const` alone gives it external linkage in C, and in
   // C++ after the header's extern declaration.
-  if (mode == embed_mode::object) return layout_prefix(data) + "const " + declaration;
-  if (has_layout(data.layout) || data.layout.text) return layout_prefix(data) + "static const " + declaration;
+  if (one_definition) return layout_prefix(data) + "const " + declaration;
+  if (has_placement(data.layout) || data.layout.text) return layout_prefix(data) + "static const " + declaration;
   return "";
 }
 

@@ -6,40 +6,22 @@
 #include <cstdint>
 #include <string>
 
-#include "arraysrc/array_writer.h"
+#include "arraysrc/byte_count.h"
+#include "embed/layout.h"
 
 namespace arraysrc::embed {
-
-enum class embed_mode {
-  automatic,  // #embed where the compiler has it, else the array text
-  array,      // the array text alone, as the command line writes it
-  object,     // one definition in a data source; the header declares it
-};
-
-/// How the bytes lie in memory, as the options ask.
-struct data_layout {
-  bool text = false;          // one zero byte follows the data, not counted in its size
-  byte_count alignment = 0;   // a power of two; 0 where none was asked for
-  std::string section;        // the section to place the data in; "" for the usual one
-};
 
 /// What every generated text needs to know about the data.
 struct embedded_data {
   std::string name;         // the array's name
   byte_count size = 0;      // the input's size in bytes
   std::uint64_t hash = 0;   // a hash of the bytes, so the texts change with them
-  std::string header_name;  // the header's file name; the side files sit beside it
   data_layout layout;
+  // The files the texts name, as an #include or #embed beside them finds them.
+  std::string header_include;  // the header, for the data source
+  std::string bytes_include;   // the copy of the input
+  std::string array_include;   // its array text
 };
-
-/// True for a section name made of letters, digits, `.`, `_`, `$` and `,`
-/// (Mach-O's "segment,section").
-bool is_section_name(const std::string& name);
-
-/// Suffixes of the side files, appended to the header's own name: the copy
-/// of the input (with TEXT's zero byte), and the tool's text of that copy.
-inline constexpr const char* bytes_suffix = ".arraysrc-bytes.inc";
-inline constexpr const char* array_suffix = ".arraysrc-array.inc";
 
 /// The header for the automatic mode: #embed of the copy where the compiler
 /// has it, the tool's text otherwise.
@@ -56,8 +38,9 @@ std::string object_source(const embedded_data& data, const std::string& symbol, 
 
 /// What the array text beside the header opens with in place of the
 /// command line's define line and declaration: "" where it is the command
-/// line's exact text (the automatic mode, no options).
-std::string array_opening(const embedded_data& data, embed_mode mode);
+/// line's exact text (the automatic mode, no options). `one_definition` for
+/// the object mode's data source, which defines the array once.
+std::string array_opening(const embedded_data& data, bool one_definition);
 
 /// The preprocessor line that opens what only GCC and Clang, with a GNU
 /// assembler for ELF, COFF or Mach-O, take: top-level `__asm__`.

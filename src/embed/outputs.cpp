@@ -1,6 +1,9 @@
 #include "embed/outputs.h"
 
-#include "arraysrc/chunk_stream.h"
+#include <cstdio>
+
+#include "arraysrc/array_writer.h"
+#include "arraysrc/previous_output.h"
 #include "files/messages.h"
 
 namespace arraysrc::embed {
@@ -13,96 +16,84 @@ write_result committed(output_file& output, bool unchanged) {
   return commit_output(output, unchanged) ? write_result::written : write_result::failed;
 }
 
+write_result read_failure(output_file& output) {
+  discard_output(output);
+  return write_result::read_failed;
+}
+
 }  // namespace
-
-std::uint64_t hash_bytes(std::uint64_t hash, const unsigned char* bytes, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    hash ^= bytes[i];
-    hash *= 0x100000001b3u;
-  }
-  return hash;
-}
-
-write_result write_text(const std::string& path, const std::string& text, const file_status& input) {
-  piecewise_output pieces;
-  if (const write_result opened = begin_pieces(pieces, path, input); opened != write_result::written) return opened;
-  if (!write_piece(pieces, reinterpret_cast<const unsigned char*>(text.data()), text.size())) {
-    return write_result::failed;
-  }
-  return finish_pieces(pieces);
-}
-
-write_result write_array_text(const std::string& path, input_file& input, const std::string& name,
-                              const std::string& opening) {
-  output_file output = plan_output(path);
-  if (!open_output(output, input.identity)) return write_result::not_opened;
-  bool unchanged = false;
-  if (write_array(output, input, name, unchanged, opening.empty() ? nullptr : opening.c_str()) != stream_result::done) {
-    discard_output(output);
-    return write_result::failed;
-  }
-  return committed(output, unchanged);
-}
 
 write_result begin_pieces(piecewise_output& pieces, const std::string& path, const file_status& input) {
   pieces.output = plan_output(path);
   if (!open_output(pieces.output, input)) return write_result::not_opened;
   pieces.same = static_cast<bool>(pieces.output.previous);
-  pieces.hash = hash_start;
   pieces.written = 0;
   return write_result::written;
 }
 
-bool write_piece(piecewise_output& pieces, const unsigned char* bytes, std::size_t length) {
-  if (length == 0) return true;
-  if (std::fwrite(bytes, 1, length, pieces.output.stream.get()) != length) {
+bool write_piece(piecewise_output& pieces, std::span<const unsigned char> bytes) {
+  if (bytes.empty()) return true;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), pieces.output.stream.get()) != bytes.size()) {
     discard_output(pieces.output);
     return false;
   }
-  if (pieces.hashing) pieces.hash = hash_bytes(pieces.hash, bytes, length);
-  pieces.same = pieces.same && continues_with(pieces.output.previous.get(), reinterpret_cast<const char*>(bytes), length);
-  pieces.written += static_cast<byte_count>(length);
+  pieces.same = pieces.same && continues_with(pieces.output.previous.get(),
+                                              reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  pieces.written += static_cast<byte_count>(bytes.size());
   return true;
 }
 
-write_result copy_piece(piecewise_output& pieces, std::FILE* in, byte_count size) {
-  for (byte_count left = size; left > 0;) {
-    const std::size_t want = left < static_cast<byte_count>(buffer_size) ? static_cast<std::size_t>(left) : buffer_size;
-    if (std::fread(buffer, 1, want, in) != want) {
-      discard_output(pieces.output);
-      return write_result::read_failed;
-    }
-    if (!write_piece(pieces, buffer, want)) return write_result::failed;
-    left -= static_cast<byte_count>(want);
+bool write_piece(piecewise_output& pieces, const std::string& text) {
+  return write_piece(pieces, {reinterpret_cast<const unsigned char*>(text.data()), text.size()});
+}
+
+write_result write_read_bytes(piecewise_output& pieces, byte_reader& reader) {
+  std::span<const unsigned char> bytes;
+  while (next_bytes(reader, bytes)) {
+    if (!write_piece(pieces, bytes)) return write_result::failed;
   }
-  return write_result::written;
+  return reader.state == read_state::done ? write_result::written : read_failure(pieces.output);
 }
 
 write_result finish_pieces(piecewise_output& pieces) {
   return committed(pieces.output, pieces.same && at_end(pieces.output.previous.get()));
 }
 
-write_result write_framed_copy(const std::string& path, input_file& input, const std::string& head,
-                               bool zero_after, const std::string& tail, std::uint64_t* hash) {
-  static const unsigned char zero = 0;
+write_result write_text(const std::string& path, const std::string& text, const file_status& input) {
   piecewise_output pieces;
-  if (const write_result opened = begin_pieces(pieces, path, input.identity); opened != write_result::written) {
-    return opened;
-  }
-  pieces.hashing = hash != nullptr;
-  if (!write_piece(pieces, reinterpret_cast<const unsigned char*>(head.data()), head.size())) {
-    return write_result::failed;
-  }
-  std::rewind(input.stream.get());
-  if (const write_result copied = copy_piece(pieces, input.stream.get(), input.size); copied != write_result::written) {
-    return copied;
-  }
-  if ((zero_after && !write_piece(pieces, &zero, 1)) ||
-      !write_piece(pieces, reinterpret_cast<const unsigned char*>(tail.data()), tail.size())) {
-    return write_result::failed;
-  }
-  if (hash != nullptr) *hash = pieces.hash;
+  if (const write_result opened = begin_pieces(pieces, path, input); opened != write_result::written) return opened;
+  if (!write_piece(pieces, text)) return write_result::failed;
   return finish_pieces(pieces);
+}
+
+write_result write_copy(const std::string& path, byte_reader& reader, const file_status& input) {
+  piecewise_output pieces;
+  if (const write_result opened = begin_pieces(pieces, path, input); opened != write_result::written) return opened;
+  if (const write_result copied = write_read_bytes(pieces, reader); copied != write_result::written) return copied;
+  return finish_pieces(pieces);
+}
+
+write_result write_array_text(const std::string& path, byte_reader& reader, byte_count size,
+                              const std::string& name, const std::string& opening, const file_status& input) {
+  // Large enough for the output block; static so that it stays off the stack.
+  static array_writer writer;
+  output_file output = plan_output(path);
+  if (!open_output(output, input)) return write_result::not_opened;
+  // The writer hands over its own large blocks; a stream buffer would only
+  // split them into more, smaller writes.
+  (void)std::setvbuf(output.stream.get(), nullptr, _IONBF, 0);
+  start_writer(writer, output.stream.get(), output.previous.get());
+  bool written = opening.empty() ? write_header(writer, name.c_str(), size) : write_opening(writer, opening.c_str());
+  std::span<const unsigned char> bytes;
+  while (written && next_bytes(reader, bytes)) {
+    written = write_bytes(writer, bytes, reader.position == size);
+  }
+  if (written && (reader.state != read_state::done || reader.position != size)) return read_failure(output);
+  if (!written || !finish_array(writer)) {
+    discard_output(output);
+    return write_result::failed;
+  }
+  return committed(output, same_as_previous(writer));
 }
 
 int reported(const std::string& program, const std::string& path, write_result result, const std::string& input) {

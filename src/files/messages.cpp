@@ -14,7 +14,11 @@ int fail(const std::string& program, const char* message, const std::string& pat
 }
 
 int open_input_or_fail(const std::string& program, const std::string& path, input_file& input) {
-  switch (open_input(path, input)) {
+  return input_failure(program, path, open_input(path, input), input);
+}
+
+int input_failure(const std::string& program, const std::string& path, input_result result, const input_file& input) {
+  switch (result) {
     case input_result::opened:
       break;
     case input_result::not_opened:

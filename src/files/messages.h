@@ -29,4 +29,8 @@ int fail(const std::string& program, const char* message, const std::string& pat
 /// why it failed and returns that status.
 int open_input_or_fail(const std::string& program, const std::string& path, input_file& input);
 
+/// What `open_input` of `path` into `input` gave: status_success, or the
+/// message printed for its failure and that status.
+int input_failure(const std::string& program, const std::string& path, input_result result, const input_file& input);
+
 }  // namespace arraysrc::files

@@ -82,25 +82,6 @@ bool open_output(output_file& output, const file_status& input) {
   return open_in_place(output, input);
 }
 
-stream_result write_array(output_file& output, input_file& input, const std::string& name, bool& unchanged,
-                          const char* opening) {
-  // Large enough for the output block; static so that it stays off the stack.
-  static array_writer writer;
-  // The writer hands over its own large blocks; a stream buffer would only
-  // split them into more, smaller writes.
-  (void)std::setvbuf(output.stream.get(), nullptr, _IONBF, 0);
-  // From the first byte, also when the input was read before.
-  std::rewind(input.stream.get());
-  start_writer(writer, output.stream.get(), output.previous.get());
-  const bool opened = opening != nullptr ? write_opening(writer, opening) : write_header(writer, name.c_str(), input.size);
-  stream_result result = opened
-                             ? stream_bytes(input.stream.get(), writer, input.size)
-                             : stream_result::write_failed;
-  if (result == stream_result::done && !finish_array(writer)) result = stream_result::write_failed;
-  unchanged = result == stream_result::done && same_as_previous(writer);
-  return result;
-}
-
 bool commit_output(output_file& output, bool unchanged) {
   // Complete now: a signal from here on must not empty a file written in place.
   if (output.mode == output_mode::in_place) end_guard();

@@ -11,7 +11,6 @@
 
 #include <string>
 
-#include "arraysrc/chunk_stream.h"
 #include "files/file_system.h"
 #include "files/input_file.h"
 
@@ -40,12 +39,6 @@ output_file plan_output(const std::string& path);
 /// Opens the output for writing. False, with nothing changed, if it can't be
 /// opened or turns out to be the input.
 bool open_output(output_file& output, const file_status& input);
-
-/// Writes the array text of all of `input`, named `name`, into the opened
-/// output, and sets `unchanged` when OutFile already held exactly that text.
-/// An `opening` given replaces the define line and the declaration's opening.
-stream_result write_array(output_file& output, input_file& input, const std::string& name, bool& unchanged,
-                          const char* opening = nullptr);
 
 /// Closes the output and puts it in place, or, when `unchanged` says OutFile
 /// already holds exactly this text, leaves OutFile untouched (content and

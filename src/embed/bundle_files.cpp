@@ -1,0 +1,185 @@
+#include "embed/bundle_files.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "files/paths.h"
+
+namespace arraysrc::embed {
+namespace {
+
+using files::file_kind;
+using files::file_status;
+
+bool contains(const std::vector<file_status>& statuses, const file_status& status) {
+  for (const file_status& other : statuses) {
+    if (files::same_file(other, status)) return true;
+  }
+  return false;
+}
+
+bool selected(const bundle_selection& selection, const std::string& relative) {
+  bool matched = selection.globs.empty();
+  for (const std::string& glob : selection.globs) matched = matched || glob_matches(glob, relative);
+  for (const std::string& exclude : selection.excludes) matched = matched && !glob_matches(exclude, relative);
+  return matched;
+}
+
+bool walk(const bundle_selection& selection, const std::vector<file_status>& skip, const std::string& folder,
+          const std::string& relative, std::vector<file_status>& ancestors, std::vector<bundle_file>& files,
+          std::vector<std::string>& folders, std::string& problem) {
+  std::vector<std::string> names;
+  if (!files::list_folder(folder, names)) {
+    problem = folder;
+    return false;
+  }
+  folders.push_back(folder);
+  // Sorted, so the walk and the depfile are the same on every run.
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    // Version control's and editors' files, and hidden folders.
+    if (name[0] == '.') continue;
+    const std::string path = folder + "/" + name;
+    const file_status status = files::status_of(path);
+    if (status.kind == file_kind::directory) {
+      // A link back into a folder being walked would never end.
+      if (contains(ancestors, status)) continue;
+      ancestors.push_back(status);
+      const bool walked = walk(selection, skip, path, relative + name + "/", ancestors, files, folders, problem);
+      ancestors.pop_back();
+      if (!walked) return false;
+    } else if (status.kind == file_kind::regular && !contains(skip, status) && selected(selection, relative + name)) {
+      files.push_back(bundle_file{selection.prefix + relative + name, path});
+    }
+  }
+  return true;
+}
+
+// As GCC writes depfiles, and Make and Ninja read them: a blank or `#` is
+// escaped with a backslash, and so is every backslash right before one;
+// other backslashes stand for themselves.
+void escape_for_make(const std::string& path, std::string& text) {
+  std::size_t backslashes = 0;
+  for (const char c : path) {
+    if (c == ' ' || c == '#') text.append(backslashes + 1, '\\');
+    if (c == '$') text += '$';
+    text += c;
+    backslashes = c == '\\' ? backslashes + 1 : 0;
+  }
+}
+
+void add_listed(const std::string& line, std::vector<bundle_file>& listed) {
+  if (line.empty()) return;
+  const std::size_t tab = line.find('\t');
+  if (tab == std::string::npos) {
+    listed.push_back(bundle_file{"", line});
+  } else {
+    listed.push_back(bundle_file{line.substr(0, tab), line.substr(tab + 1)});
+  }
+}
+
+}  // namespace
+
+bool glob_matches(std::string_view pattern, std::string_view path) {
+  if (pattern.empty()) return path.empty();
+  if (pattern == "**") return true;
+  if (pattern.substr(0, 3) == "**/") {
+    const std::string_view rest = pattern.substr(3);
+    if (glob_matches(rest, path)) return true;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      if (path[i] == '/' && glob_matches(rest, path.substr(i + 1))) return true;
+    }
+    return false;
+  }
+  if (pattern[0] == '*') {
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+      if (glob_matches(pattern.substr(1), path.substr(i))) return true;
+      if (i < path.size() && path[i] == '/') break;
+    }
+    return false;
+  }
+  if (path.empty()) return false;
+  if (pattern[0] == '?' ? path[0] == '/' : pattern[0] != path[0]) return false;
+  return glob_matches(pattern.substr(1), path.substr(1));
+}
+
+bool walk_directory(const bundle_selection& selection, const std::vector<file_status>& skip,
+                    std::vector<bundle_file>& files, std::vector<std::string>& folders, std::string& problem) {
+  std::string folder = selection.directory;
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  std::vector<file_status> ancestors{files::status_of(folder)};
+  return walk(selection, skip, folder, "", ancestors, files, folders, problem);
+}
+
+bool add_listed_files(const bundle_selection& selection, std::vector<bundle_file>& files, std::string& problem) {
+  const std::string base = selection.base.empty() ? "." : selection.base;
+  for (const bundle_file& listed : selection.listed) {
+    std::string path = listed.path;
+    if (path.empty() && !files::relative_below(base, listed.source, path)) {
+      problem = listed.source;
+      return false;
+    }
+    files.push_back(bundle_file{selection.prefix + path, listed.source});
+  }
+  return true;
+}
+
+bool sort_files(std::vector<bundle_file>& files, std::string& duplicate) {
+  // std::string compares its bytes as unsigned char, as strcmp does.
+  std::sort(files.begin(), files.end(),
+            [](const bundle_file& a, const bundle_file& b) { return a.path < b.path; });
+  for (std::size_t i = 1; i < files.size(); ++i) {
+    if (files[i].path == files[i - 1].path) {
+      duplicate = files[i].path;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool read_list(const std::string& path, std::vector<bundle_file>& listed) {
+  files::file_handle list(files::open_for_reading(path));
+  if (!list) return false;
+  std::string line;
+  for (int c; (c = std::fgetc(list.get())) != EOF;) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    add_listed(line, listed);
+    line.clear();
+  }
+  add_listed(line, listed);
+  return !std::ferror(list.get());
+}
+
+bool fits_depfile(const std::string& path) {
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || byte >= 0x80;
+    if (!plain && std::string_view("+,/_:.~(){}%=@[]!- #$").find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+std::string depfile_text(const std::string& target, const std::vector<bundle_file>& files,
+                         const std::vector<std::string>& folders) {
+  std::string text;
+  escape_for_make(target, text);
+  text += ":";
+  for (const bundle_file& file : files) {
+    if (!fits_depfile(file.source)) continue;
+    text += " \\\n  ";
+    escape_for_make(file.source, text);
+  }
+  // A walked folder changes when a file is added to it or removed from it.
+  for (const std::string& folder : folders) {
+    if (!fits_depfile(folder)) continue;
+    text += " \\\n  ";
+    escape_for_make(folder, text);
+  }
+  return text + "\n";
+}
+
+}  // namespace arraysrc::embed

@@ -1,0 +1,109 @@
+#include "embed/byte_reader.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "arraysrc/chunk_stream.h"
+
+namespace arraysrc::embed {
+namespace {
+
+const unsigned char zeros[4096] = {};
+
+std::span<const unsigned char> some_zeros(byte_count& left) {
+  const auto length = static_cast<std::size_t>(std::min<byte_count>(left, sizeof zeros));
+  left -= static_cast<byte_count>(length);
+  return {zeros, length};
+}
+
+// Opens the next piece and sets up its framing; false at the end or when it can't be opened.
+bool start_piece(byte_reader& reader) {
+  if (reader.next_piece == reader.pieces->size()) {
+    reader.state = read_state::done;
+    return false;
+  }
+  byte_piece& piece = (*reader.pieces)[reader.next_piece++];
+  if (piece.opened != nullptr) {
+    reader.reading = piece.opened;
+    std::rewind(reader.reading->stream.get());
+  } else {
+    reader.current = files::input_file{};
+    reader.open_result = files::open_input(piece.path, reader.current);
+    if (reader.open_result != files::input_result::opened) {
+      reader.state = read_state::not_opened;
+      reader.failed_path = piece.path;
+      return false;
+    }
+    reader.reading = &reader.current;
+  }
+  reader.padding_left = (reader.alignment - reader.position % reader.alignment) % reader.alignment;
+  piece.offset = reader.position + reader.padding_left;
+  piece.size = reader.reading->size;
+  reader.bytes_left = piece.size;
+  reader.zero_left = reader.zero_after ? 1 : 0;
+  return true;
+}
+
+bool next_framed(byte_reader& reader, std::span<const unsigned char>& bytes) {
+  while (reader.state == read_state::reading) {
+    if (reader.padding_left > 0) {
+      bytes = some_zeros(reader.padding_left);
+      return true;
+    }
+    if (reader.bytes_left > 0) {
+      const auto want = static_cast<std::size_t>(std::min<byte_count>(reader.bytes_left, buffer_size));
+      if (std::fread(buffer, 1, want, reader.reading->stream.get()) != want) {
+        reader.state = read_state::read_failed;
+        reader.failed_path = (*reader.pieces)[reader.next_piece - 1].path;
+        return false;
+      }
+      reader.bytes_left -= static_cast<byte_count>(want);
+      bytes = {buffer, want};
+      return true;
+    }
+    if (reader.zero_left > 0) {
+      bytes = some_zeros(reader.zero_left);
+      return true;
+    }
+    if (!start_piece(reader)) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+byte_reader read_pieces(std::vector<byte_piece>& pieces, byte_count alignment, bool zero_after, bool hashing) {
+  byte_reader reader;
+  reader.pieces = &pieces;
+  reader.alignment = alignment;
+  reader.zero_after = zero_after;
+  reader.hashing = hashing;
+  reader.hash = hash_start;
+  return reader;
+}
+
+bool next_bytes(byte_reader& reader, std::span<const unsigned char>& bytes) {
+  if (!next_framed(reader, bytes)) return false;
+  reader.position += static_cast<byte_count>(bytes.size());
+  if (reader.hashing) reader.hash = hash_bytes(reader.hash, bytes);
+  return true;
+}
+
+byte_count total_size(const byte_reader& reader) {
+  byte_count total = 0;
+  for (const byte_piece& piece : *reader.pieces) {
+    total += (reader.alignment - total % reader.alignment) % reader.alignment;
+    total += piece.opened->size + (reader.zero_after ? 1 : 0);
+  }
+  return total;
+}
+
+std::uint64_t hash_bytes(std::uint64_t hash, std::span<const unsigned char> bytes) {
+  for (const unsigned char byte : bytes) {
+    hash ^= byte;
+    hash *= 0x100000001b3u;
+  }
+  return hash;
+}
+
+}  // namespace arraysrc::embed

@@ -1,0 +1,187 @@
+#include "embed/execute.h"
+
+#include <vector>
+
+#include "embed/bundle_text.h"
+#include "embed/coff_object.h"
+#include "embed/embed_text.h"
+#include "embed/outputs.h"
+#include "files/file_system.h"
+#include "files/messages.h"
+#include "files/paths.h"
+
+namespace arraysrc::embed {
+
+using namespace files;
+
+namespace {
+
+/// What the outputs of one run are made from, as far as it has come.
+struct run_state {
+  const std::string& program;
+  const embed_request& request;
+  const embed_plan& plan;
+  input_file input;                  // the file embedded; for bundles, the blob once written
+  std::vector<bundle_file> files;    // a bundle's, with their offsets once the blob is written
+  std::vector<std::string> folders;  // the folders walked, for the depfile
+  embedded_data data;
+};
+
+// The status of an output written from `reader`, with the message naming
+// the file that failed it.
+int reported_from(run_state& run, const std::string& path, write_result result, const byte_reader& reader) {
+  if (reader.state == read_state::not_opened) {
+    return input_failure(run.program, reader.failed_path, reader.open_result, reader.current);
+  }
+  return reported(run.program, path, result, reader.failed_path);
+}
+
+coff_layout object_layout(const embed_request& request, const std::string& symbol, byte_count alignment) {
+  coff_layout layout;
+  layout.machine = request.machine;
+  layout.symbol = symbol;
+  if (alignment > 0) layout.alignment = alignment;
+  if (!request.layout.section.empty()) layout.section = request.layout.section;
+  return layout;
+}
+
+// One output, from the input (or the blob) and what the outputs before it left.
+int write_output(run_state& run, const planned_output& output) {
+  const embed_request& request = run.request;
+  const std::string& path = output.path;
+  const file_status& identity = run.input.identity;
+  const file_status none;
+  std::vector<byte_piece> pieces{byte_piece{request.input, &run.input}};
+  switch (output.kind) {
+    case output_kind::input_copy: {
+      byte_reader reader = read_pieces(pieces, 1, request.layout.text, true);
+      const int status = reported_from(run, path, write_copy(path, reader, identity), reader);
+      run.data.hash = reader.hash;
+      return status;
+    }
+    case output_kind::array_text: {
+      // Made from the copy (or the blob) just written, so that it holds what #embed and .incbin read.
+      input_file copy;
+      if (const int opened = open_input_or_fail(run.program, run.plan.bytes_path, copy); opened != status_success) {
+        return opened;
+      }
+      pieces = {byte_piece{run.plan.bytes_path, &copy}};
+      byte_reader reader = read_pieces(pieces, 1, false, false);
+      const bool bundle = request.command == embed_command::bundle;
+      const std::string opening = bundle ? bundle_array_opening(request.name)
+                                         : array_opening(run.data, request.command == embed_command::object);
+      return reported_from(run, path,
+                           write_array_text(path, reader, copy.size, run.data.name, opening, bundle ? none : identity),
+                           reader);
+    }
+    case output_kind::array_header: {
+      byte_reader reader = read_pieces(pieces, 1, false, false);
+      return reported_from(run, path, write_array_text(path, reader, run.input.size, request.name, "", identity),
+                           reader);
+    }
+    case output_kind::embed_header:
+      return reported(run.program, path, write_text(path, embed_header(run.data), identity));
+    case output_kind::object_header:
+      return reported(run.program, path, write_text(path, object_header(run.data, request.symbol), identity));
+    case output_kind::object_source:
+      return reported(run.program, path,
+                      write_text(path, object_source(run.data, request.symbol, run.plan.bytes_path), identity));
+    case output_kind::input_object: {
+      // An empty input still gives one byte.
+      byte_reader reader = read_pieces(pieces, 1, request.layout.text || run.input.size == 0, false);
+      const coff_layout layout = object_layout(request, request.name, request.layout.alignment);
+      return reported_from(run, path, write_coff_object(path, reader, layout, identity), reader);
+    }
+    case output_kind::blob: {
+      pieces.clear();
+      for (const bundle_file& file : run.files) pieces.push_back(byte_piece{file.source});
+      byte_reader reader = read_pieces(pieces, file_alignment(request.layout), true, true);
+      const int status = reported_from(run, path, write_copy(path, reader, none), reader);
+      if (status != status_success) return status;
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        run.files[i].offset = pieces[i].offset;
+        run.files[i].size = pieces[i].size;
+      }
+      run.data.hash = reader.hash;
+      // What the blob's other outputs are made from.
+      return open_input_or_fail(run.program, path, run.input);
+    }
+    case output_kind::blob_object: {
+      pieces = {byte_piece{run.plan.bytes_path, &run.input}};
+      byte_reader reader = read_pieces(pieces, 1, run.input.size == 0, false);
+      const coff_layout layout =
+          object_layout(request, bundle_bytes_name(request.name), file_alignment(request.layout));
+      return reported_from(run, path, write_coff_object(path, reader, layout, none), reader);
+    }
+    case output_kind::bundle_header:
+      return reported(run.program, path, write_text(path, bundle_header(request.name, run.files.size()), none));
+    case output_kind::bundle_source: {
+      const std::string text = bundle_source(request.name, request.layout, request.format == object_format::coff,
+                                             run.files, run.input.size, run.data.hash, run.plan.bytes_path,
+                                             base_name(run.plan.array_path));
+      return reported(run.program, path, write_text(path, text, none));
+    }
+    case output_kind::depfile:
+      return reported(run.program, path,
+                      write_text(path, depfile_text(request.depfile_target, run.files, run.folders), none));
+  }
+  return status_success;
+}
+
+int refuse(const std::string& program, const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), what.c_str());
+  return status_usage;
+}
+
+// The bundle's files: walked, listed and sorted, leaving out its own outputs
+// where the tree holds the build folder.
+int gather_files(run_state& run) {
+  const embed_request& request = run.request;
+  std::vector<bundle_file> listed = request.selection.listed;
+  for (const std::string& list : request.file_lists) {
+    if (!read_list(list, listed)) return fail(run.program, "can't open source file", list, status_input_not_opened);
+  }
+  std::vector<file_status> outputs;
+  for (const planned_output& output : run.plan.outputs) outputs.push_back(status_of(output.path));
+  for (const std::string& stale : run.plan.stale) outputs.push_back(status_of(stale));
+  const std::string& directory = request.selection.directory;
+  std::string problem;
+  if (!directory.empty()) {
+    if (status_of(directory).kind != file_kind::directory) {
+      return fail(run.program, "can't open source folder", directory, status_input_not_opened);
+    }
+    if (!walk_directory(request.selection, outputs, run.files, run.folders, problem)) {
+      return fail(run.program, "can't read source folder", problem, status_io_failed);
+    }
+  }
+  bundle_selection named = request.selection;
+  named.listed = listed;
+  if (!add_listed_files(named, run.files, problem)) {
+    return refuse(run.program, "'" + problem + "' is not inside the base folder '" + request.selection.base + "'");
+  }
+  if (!sort_files(run.files, problem)) return refuse(run.program, "two files have the path '" + problem + "'");
+  return status_success;
+}
+
+}  // namespace
+
+int execute_plan(const std::string& program, const embed_request& request, const embed_plan& plan) {
+  run_state run{program, request, plan, {}, {}, {}, {}};
+  run.data.name = request.name;
+  run.data.layout = request.layout;
+  run.data.header_include = base_name(request.header);
+  run.data.bytes_include = base_name(plan.bytes_path);
+  run.data.array_include = base_name(plan.array_path);
+  const int started = request.command == embed_command::bundle
+                          ? gather_files(run)
+                          : open_input_or_fail(program, request.input, run.input);
+  if (started != status_success) return started;
+  run.data.size = run.input.size;
+  for (const planned_output& output : plan.outputs) {
+    if (const int status = write_output(run, output); status != status_success) return status;
+  }
+  for (const std::string& stale : plan.stale) (void)remove_if_present(stale);
+  return status_success;
+}
+
+}  // namespace arraysrc::embed

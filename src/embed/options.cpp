@@ -1,0 +1,240 @@
+#include "embed/options.h"
+
+#include "embed/c_names.h"
+#include "embed/contract.h"
+
+namespace arraysrc::embed {
+namespace {
+
+// Which commands take an option: a bit per command.
+constexpr unsigned for_auto = 1u << static_cast<unsigned>(embed_command::automatic);
+constexpr unsigned for_array = 1u << static_cast<unsigned>(embed_command::array);
+constexpr unsigned for_object = 1u << static_cast<unsigned>(embed_command::object);
+constexpr unsigned for_bundle = 1u << static_cast<unsigned>(embed_command::bundle);
+constexpr unsigned for_single = for_auto | for_object;
+
+enum class option_field {
+  text, align, section, coff, incbin_only, bytes, array_text, object,
+  directory, glob, exclude, file, files_from, base, prefix, depfile, depfile_target,
+};
+
+struct option_spec {
+  const char* name;
+  const char* value;  // the value's name in the usage text; null for a flag
+  unsigned commands;
+  option_field field;
+  const char* help;
+};
+
+constexpr option_spec options[] = {
+    {"--text", nullptr, for_single, option_field::text, "one zero byte after the data, not counted in its size"},
+    {"--align", "N", for_single | for_bundle, option_field::align, "align the data to N, a power of two up to 4096"},
+    {"--section", "Name", for_single | for_bundle, option_field::section, "place the data in this read-only section"},
+    {"--coff", "x64|x86|arm64", for_object | for_bundle, option_field::coff,
+     "write the bytes as a COFF object for MSVC-like toolchains"},
+    {"--incbin-only", nullptr, for_object | for_bundle, option_field::incbin_only,
+     "no array text: only GCC and Clang compile the data source"},
+    {"--bytes", "File", for_single | for_bundle, option_field::bytes,
+     "the copy of the input (the bundle's blob) goes here, beside the header (the data source)"},
+    {"--array-text", "File", for_single | for_bundle, option_field::array_text,
+     "the array text goes here, beside the header (the data source)"},
+    {"--object", "File", for_bundle, option_field::object, "the blob's COFF object goes here"},
+    {"--directory", "Dir", for_bundle, option_field::directory, "walk this folder at any depth"},
+    {"--glob", "Pattern", for_bundle, option_field::glob, "take only the walked files that match"},
+    {"--exclude", "Pattern", for_bundle, option_field::exclude, "leave out the walked files that match"},
+    {"--file", "File", for_bundle, option_field::file, "add this file"},
+    {"--files-from", "ListFile", for_bundle, option_field::files_from,
+     "add the files listed, one a line: File, or Path<tab>File"},
+    {"--base", "Dir", for_bundle, option_field::base, "name added files by their path below this folder"},
+    {"--prefix", "Prefix", for_bundle, option_field::prefix, "put this before every path"},
+    {"--depfile", "File", for_bundle, option_field::depfile, "write the files and folders read, for the build tool"},
+    {"--depfile-target", "Target", for_bundle, option_field::depfile_target, "the depfile's rule (the header)"},
+};
+
+const option_spec* find_option(const std::string& name) {
+  for (const option_spec& option : options) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+const char* command_name(embed_command command) {
+  switch (command) {
+    case embed_command::automatic:
+      return "auto";
+    case embed_command::array:
+      return "array";
+    case embed_command::object:
+      return "object";
+    case embed_command::bundle:
+      break;
+  }
+  return "bundle";
+}
+
+bool read_command(const std::string& name, embed_command& command) {
+  for (const embed_command known :
+       {embed_command::automatic, embed_command::array, embed_command::object, embed_command::bundle}) {
+    if (name == command_name(known)) {
+      command = known;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Sets what `option` sets from `value`; "" or what is wrong with the value.
+std::string apply(const option_spec& option, const std::string& value, embed_request& request) {
+  const std::string named = std::string(option.name) + " '" + value + "' ";
+  switch (option.field) {
+    case option_field::text:
+      request.layout.text = true;
+      break;
+    case option_field::align:
+      if (!parse_alignment(value, request.layout.alignment)) return named + std::string(contract::alignment_rule);
+      break;
+    case option_field::section:
+      if (!is_section_name(value)) return named + std::string(contract::section_rule);
+      request.layout.section = value;
+      break;
+    case option_field::coff:
+      if (!parse_coff_machine(value, request.machine)) return named + "is none of x64, x86 and arm64";
+      request.format = object_format::coff;
+      request.array_text = false;
+      break;
+    case option_field::incbin_only:
+      request.array_text = false;
+      break;
+    case option_field::bytes:
+      request.bytes_path = value;
+      break;
+    case option_field::array_text:
+      request.array_path = value;
+      break;
+    case option_field::object:
+      request.object_path = value;
+      break;
+    case option_field::directory:
+      request.selection.directory = value;
+      break;
+    case option_field::glob:
+      request.selection.globs.push_back(value);
+      break;
+    case option_field::exclude:
+      request.selection.excludes.push_back(value);
+      break;
+    case option_field::file:
+      request.selection.listed.push_back(bundle_file{"", value});
+      break;
+    case option_field::files_from:
+      request.file_lists.push_back(value);
+      break;
+    case option_field::base:
+      request.selection.base = value;
+      break;
+    case option_field::prefix:
+      request.selection.prefix = value;
+      break;
+    case option_field::depfile:
+      request.depfile = value;
+      break;
+    case option_field::depfile_target:
+      request.depfile_target = value;
+      break;
+  }
+  return "";
+}
+
+std::string name_refusal(const std::string& name) {
+  const char* problem = name_problem(name);
+  return *problem == '\0' ? "" : "'" + name + "' " + problem;
+}
+
+// The positional arguments in their places, and what the options leave to
+// check; "" or what is wrong.
+std::string complete(const std::vector<std::string>& positional, embed_request& request) {
+  if (request.command == embed_command::bundle) {
+    request.name = positional[0];
+    request.header = positional[1];
+    request.data_source = positional[2];
+    bundle_selection& selection = request.selection;
+    if (selection.directory.empty() && (!selection.globs.empty() || !selection.excludes.empty())) {
+      return "--glob and --exclude need --directory";
+    }
+    if (selection.base.empty()) selection.base = selection.directory.empty() ? "." : selection.directory;
+    if (request.depfile_target.empty()) request.depfile_target = request.header;
+    return name_refusal(request.name);
+  }
+  request.input = positional[0];
+  request.header = positional[1];
+  request.name = positional[2];
+  if (const std::string refusal = name_refusal(request.name); !refusal.empty()) return refusal;
+  if (request.command != embed_command::object) return "";
+  request.symbol = positional[3];
+  request.data_source = positional[4];
+  if (!is_c_identifier(request.symbol)) return "Symbol '" + request.symbol + "' is no C identifier";
+  return "";
+}
+
+}  // namespace
+
+parse_result parse_request(const std::vector<std::string>& arguments, embed_request& request, std::string& problem) {
+  const std::string first = arguments.size() > 1 ? arguments[1] : "";
+  if (arguments.size() == 2 && first == "--help") return parse_result::help;
+  if (arguments.size() == 2 && first == "--version") return parse_result::version;
+  if (!read_command(first, request.command)) return parse_result::usage;
+  const unsigned command_bit = 1u << static_cast<unsigned>(request.command);
+  std::vector<std::string> positional;
+  for (std::size_t i = 2; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument.rfind("--", 0) != 0) {
+      positional.push_back(argument);
+      continue;
+    }
+    const option_spec* option = find_option(argument);
+    if (option == nullptr) {
+      problem = "unknown option " + argument;
+      return parse_result::refused;
+    }
+    if ((option->commands & command_bit) == 0) {
+      problem = argument + " does not apply to the " + command_name(request.command) + " mode";
+      return parse_result::refused;
+    }
+    std::string value;
+    if (option->value != nullptr) {
+      if (i + 1 == arguments.size()) {
+        problem = argument + " given without a value";
+        return parse_result::refused;
+      }
+      value = arguments[++i];
+    }
+    problem = apply(*option, value, request);
+    if (!problem.empty()) return parse_result::refused;
+  }
+  const std::size_t expected = request.command == embed_command::object ? 5 : 3;
+  if (positional.size() != expected) return parse_result::usage;
+  problem = complete(positional, request);
+  return problem.empty() ? parse_result::request : parse_result::refused;
+}
+
+std::string usage_text() {
+  std::string text =
+      "Usage: %s auto|array|object InFile Header Name [Symbol DataSource] [Option]...\n"
+      "       %s bundle Name Header DataSource [Option]...\n"
+      "       %s --help | --version\n"
+      "Options, and the modes that take them:\n";
+  for (const option_spec& option : options) {
+    std::string line = std::string("  ") + option.name + (option.value != nullptr ? std::string(" ") + option.value : "");
+    line.resize(std::max<std::size_t>(line.size() + 1, 30), ' ');
+    std::string modes;
+    for (const embed_command command :
+         {embed_command::automatic, embed_command::array, embed_command::object, embed_command::bundle}) {
+      if ((option.commands & (1u << static_cast<unsigned>(command))) == 0) continue;
+      modes += std::string(modes.empty() ? "" : ", ") + command_name(command);
+    }
+    text += line + option.help + " (" + modes + ")\n";
+  }
+  return text;
+}
+
+}  // namespace arraysrc::embed

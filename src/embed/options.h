@@ -1,0 +1,28 @@
+// arraysrc-embed's command line: one table of options drives the parsing,
+// the usage text and the refusals.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "embed/request.h"
+
+namespace arraysrc::embed {
+
+enum class parse_result {
+  request,  // `request` is filled and checked
+  help,     // --help: print the usage text
+  version,  // --version
+  usage,    // wrong arguments: print the usage text
+  refused,  // `problem` says what is wrong
+};
+
+/// Reads `arguments` (the program's name first) into `request`. Refuses a
+/// name that can't compile, an unknown option, one without its value or one
+/// the command doesn't take, and a value out of range; checks no file.
+parse_result parse_request(const std::vector<std::string>& arguments, embed_request& request, std::string& problem);
+
+/// The usage text, with "%s" where the program's name goes (three times).
+std::string usage_text();
+
+}  // namespace arraysrc::embed

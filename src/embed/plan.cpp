@@ -1,0 +1,95 @@
+#include "embed/plan.h"
+
+#include "embed/contract.h"
+#include "files/paths.h"
+
+namespace arraysrc::embed {
+namespace {
+
+std::string folder_of(const std::string& path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  return separator == std::string::npos ? "." : separator == 0 ? "/" : path.substr(0, separator);
+}
+
+// A side file given by the rule, else one named after `owner`.
+std::string side_path(const std::string& given, const std::string& owner, std::string_view suffix) {
+  return given.empty() ? owner + std::string(suffix) : given;
+}
+
+// The texts name their side files by file name alone: they must sit beside them.
+std::string beside(const char* option, const std::string& given, const std::string& owner, const char* what) {
+  if (given.empty() || files::same_path(folder_of(given), folder_of(owner))) return "";
+  return std::string(option) + " '" + given + "' is not beside the " + what;
+}
+
+void add(embed_plan& plan, output_kind kind, const std::string& path) { plan.outputs.push_back({kind, path}); }
+
+bool plan_single(const embed_request& request, embed_plan& plan, std::string& problem) {
+  const std::string& bytes = plan.bytes_path = side_path(request.bytes_path, request.header, contract::bytes_suffix);
+  const std::string& array = plan.array_path = side_path(request.array_path, request.header, contract::array_suffix);
+  if (request.command == embed_command::object) {
+    if (files::same_path(request.data_source, request.header)) {
+      problem = "DataSource '" + request.data_source + "' is the header";
+      return false;
+    }
+    if (files::same_path(request.data_source, request.input)) {
+      problem = "DataSource '" + request.data_source + "' is the input";
+      return false;
+    }
+  }
+  problem = beside("--bytes", request.bytes_path, request.header, "header");
+  if (problem.empty()) problem = beside("--array-text", request.array_path, request.header, "header");
+  if (!problem.empty()) return false;
+
+  if (request.command == embed_command::array) {
+    add(plan, output_kind::array_header, request.header);
+    plan.stale = {bytes, array};
+  } else if (request.format == object_format::coff) {
+    add(plan, output_kind::object_header, request.header);
+    add(plan, output_kind::input_object, request.data_source);
+    plan.stale = {bytes, array};
+  } else {
+    add(plan, output_kind::input_copy, bytes);
+    if (request.array_text) add(plan, output_kind::array_text, array);
+    if (!request.array_text) plan.stale.push_back(array);
+    if (request.command == embed_command::automatic) {
+      add(plan, output_kind::embed_header, request.header);
+    } else {
+      add(plan, output_kind::object_header, request.header);
+      add(plan, output_kind::object_source, request.data_source);
+    }
+  }
+  return true;
+}
+
+bool plan_bundle(const embed_request& request, embed_plan& plan, std::string& problem) {
+  if (files::same_path(request.data_source, request.header)) {
+    problem = "DataSource '" + request.data_source + "' is the header";
+    return false;
+  }
+  problem = beside("--array-text", request.array_path, request.data_source, "data source");
+  if (!problem.empty()) return false;
+  const std::string& array = plan.array_path =
+      side_path(request.array_path, request.data_source, contract::array_suffix);
+  plan.bytes_path = side_path(request.bytes_path, request.data_source, contract::bytes_suffix);
+  add(plan, output_kind::blob, plan.bytes_path);
+  if (request.array_text) add(plan, output_kind::array_text, array);
+  if (!request.array_text) plan.stale.push_back(array);
+  const std::string object = side_path(request.object_path, request.data_source, contract::object_suffix);
+  if (request.format == object_format::coff) add(plan, output_kind::blob_object, object);
+  if (request.format != object_format::coff) plan.stale.push_back(object);
+  add(plan, output_kind::bundle_header, request.header);
+  add(plan, output_kind::bundle_source, request.data_source);
+  if (!request.depfile.empty()) add(plan, output_kind::depfile, request.depfile);
+  return true;
+}
+
+}  // namespace
+
+bool plan_outputs(const embed_request& request, embed_plan& plan, std::string& problem) {
+  plan = embed_plan{};
+  return request.command == embed_command::bundle ? plan_bundle(request, plan, problem)
+                                                  : plan_single(request, plan, problem);
+}
+
+}  // namespace arraysrc::embed

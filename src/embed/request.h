@@ -1,0 +1,49 @@
+// What one run of arraysrc-embed is asked to make, as its command line gives it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "embed/bundle_files.h"
+#include "embed/coff_object.h"
+#include "embed/layout.h"
+
+namespace arraysrc::embed {
+
+enum class embed_command {
+  automatic,  // #embed where the compiler has it, else the array text
+  array,      // the array text alone, as the command line writes it
+  object,     // one definition in a data source; the header declares it
+  bundle,     // many files, a table sorted by path and its lookup
+};
+
+/// Where the bytes go that no compiler reads through #embed or a header.
+enum class object_format {
+  data_source,  // a C source: .incbin of a copy under GCC and Clang, the array text elsewhere
+  coff,         // a COFF object written here, which MSVC-like toolchains link as it is
+};
+
+struct embed_request {
+  embed_command command = embed_command::automatic;
+  std::string input;        // the file embedded (not for bundles)
+  std::string name;         // the array's or the bundle's name in C
+  std::string header;
+  std::string symbol;       // the object mode's assembler name
+  std::string data_source;  // the object mode's and the bundle's definitions
+  data_layout layout;
+  object_format format = object_format::data_source;
+  coff_machine machine = coff_machine::x64;
+  bool array_text = true;   // write the array text that compilers without .incbin read
+  // Side files at paths of the build rule's choosing; "" names them after
+  // the header (or the bundle's data source).
+  std::string bytes_path;
+  std::string array_path;
+  std::string object_path;
+  // Bundles only.
+  bundle_selection selection;
+  std::vector<std::string> file_lists;  // files listing more files, one a line
+  std::string depfile;
+  std::string depfile_target;  // the depfile's rule: the header unless given
+};
+
+}  // namespace arraysrc::embed
