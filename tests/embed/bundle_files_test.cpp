@@ -1,0 +1,89 @@
+// Which paths a bundle's patterns take, and the depfile that tells Make and
+// Ninja what it read.
+#include "embed/bundle_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace arraysrc::embed {
+namespace {
+
+TEST(BundleFiles, GlobsMatchWithinOneNameAndDoubleStarsAcrossFolders) {
+  struct glob_case {
+    const char* pattern;
+    const char* path;
+    bool matches;
+  };
+  const glob_case cases[] = {
+      {"*.png", "logo.png", true},          {"*.png", "img/logo.png", false},
+      {"**/*.png", "logo.png", true},       {"**/*.png", "img/deep/logo.png", true},
+      {"img/**", "img/a/b.txt", true},      {"img/**", "imgs/a", false},
+      {"**", "anything/at/all", true},      {"?.txt", "a.txt", true},
+      {"?.txt", "ab.txt", false},           {"a?b", "a/b", false},
+      {"*", "a/b", false},                  {"*", "", true},
+      {"", "", true},                       {"", "a", false},
+      {"img/*/x", "img/a/x", true},         {"img/*/x", "img/a/b/x", false},
+      {"**/deep/**", "deep/x", true},       {"**/deep/**", "a/deeper/x", false},
+      {"a*b*c", "aXbYc", true},             {"a*b*c", "aXbY", false},
+      {"caf\xc3\xa9*", "caf\xc3\xa9 \xe2\x82\xac.txt", true},
+  };
+  for (const glob_case& c : cases) {
+    EXPECT_EQ(glob_matches(c.pattern, c.path), c.matches) << c.pattern << " against " << c.path;
+  }
+}
+
+TEST(BundleFiles, DepfilesEscapeAsGccDoesAndLeaveOutWhatNinjaCantRead) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"plain/file.txt", " \\\n  plain/file.txt"},
+      {"with space", " \\\n  with\\ space"},
+      {"hash#tag", " \\\n  hash\\#tag"},
+      {"cost$5", " \\\n  cost$$5"},
+      {"back\\slash", ""},     // CMake would read a slash
+      {"what?.txt", ""},       // Ninja ends the path at '?'
+      {"a \"quoted\" name", ""},
+      {"caf\xc3\xa9", " \\\n  caf\xc3\xa9"},
+  };
+  for (const auto& [path, expected] : cases) {
+    const std::vector<bundle_file> files{bundle_file{"p", path}};
+    EXPECT_EQ(depfile_text("out dir/www.h", files, {}), std::string("out\\ dir/www.h:") + expected + "\n") << path;
+  }
+  EXPECT_EQ(depfile_text("t", {}, {"web", "web/img"}), "t: \\\n  web \\\n  web/img\n");
+  // A backslash right before an escaped blank is escaped too, as GCC writes it.
+  EXPECT_EQ(depfile_text("C:\\a\\ b", {}, {}), "C:\\a\\\\\\ b:\n");
+}
+
+TEST(BundleFiles, SortingIsBytewiseAndTwoFilesMayNotShareAPath) {
+  std::vector<bundle_file> files{{"b", "1"}, {"\xc3\xa9", "2"}, {"B", "3"}, {"a/b", "4"}, {"a", "5"}};
+  std::string duplicate;
+  ASSERT_TRUE(sort_files(files, duplicate));
+  std::vector<std::string> order;
+  for (const bundle_file& file : files) order.push_back(file.path);
+  EXPECT_EQ(order, (std::vector<std::string>{"B", "a", "a/b", "b", "\xc3\xa9"}));
+  files.push_back({"a", "6"});
+  EXPECT_FALSE(sort_files(files, duplicate));
+  EXPECT_EQ(duplicate, "a");
+}
+
+TEST(BundleFiles, ListedFilesAreNamedBelowTheBaseUnlessNamedGiven) {
+  bundle_selection selection;
+  selection.base = "web";
+  selection.prefix = "www/";
+  selection.listed = {{"", "web/index.html"}, {"named.css", "elsewhere/x.css"}, {"", "web/./img/../a.js"}};
+  std::vector<bundle_file> files;
+  std::string problem;
+  ASSERT_TRUE(add_listed_files(selection, files, problem)) << problem;
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0].path, "www/index.html");
+  EXPECT_EQ(files[1].path, "www/named.css");
+  EXPECT_EQ(files[2].path, "www/a.js");
+  for (const char* outside : {"other/x", "web", "web/../x"}) {
+    selection.listed = {{"", outside}};
+    EXPECT_FALSE(add_listed_files(selection, files, problem)) << outside;
+    EXPECT_EQ(problem, outside);
+  }
+}
+
+}  // namespace
+}  // namespace arraysrc::embed
