@@ -36,19 +36,11 @@ arraysrc_bundle: many files, as a table sorted by path with a lookup.
     )
 """
 
-_KEYWORDS = """
-alignas alignof and and_eq asm atomic_cancel atomic_commit atomic_noexcept auto bitand
-bitor bool break case catch char char8_t char16_t char32_t class co_await co_return
-co_yield compl concept const consteval constexpr constinit const_cast continue decltype
-default delete do double dynamic_cast else enum explicit export extern false float for
-friend goto if inline int long mutable namespace new noexcept not not_eq nullptr
-operator or or_eq private protected public reflexpr register reinterpret_cast requires
-restrict return short signed sizeof static static_assert static_cast struct switch
-synchronized template this thread_local throw true try typedef typeid typename typeof
-typeof_unqual union unsigned using virtual void volatile wchar_t while xor xor_eq
-_Alignas _Alignof _Atomic _BitInt _Bool _Complex _Decimal128 _Decimal32 _Decimal64
-_Generic _Imaginary _Noreturn _Static_assert _Thread_local
-""".replace("\n", " ").split(" ")
+load(":contract.bzl", "CONTRACT")
+
+# What arraysrc-embed and these rules agree on, from the program's own file.
+_KEYWORDS = CONTRACT["keywords"].split(" ")
+_LARGEST_ALIGNMENT = int(CONTRACT["largest_alignment"])
 
 _LETTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_"
 _DIGITS = "0123456789"
@@ -83,15 +75,18 @@ def _arraysrc_files_impl(ctx):
     sources = []
     mode = ctx.attr.mode
     arguments = [mode, ctx.file.src.path, header.path, ctx.attr.array_name]
-    if mode != "array":
-        headers.append(ctx.actions.declare_file(header_path + ".arraysrc-bytes.inc"))
-        headers.append(ctx.actions.declare_file(header_path + ".arraysrc-array.inc"))
     if mode == "object":
-        data_source = ctx.actions.declare_file(header_path + ".arraysrc-data.c")
+        data_source = ctx.actions.declare_file(header_path + CONTRACT["data_source_suffix"] + ".c")
         sources.append(data_source)
         # One assembler name per library and array.
         symbol = "arraysrc_%d_%s" % (hash(str(ctx.label)) % 4294967296, ctx.attr.array_name)
         arguments += [symbol, data_source.path]
+    if mode != "array":
+        # Every side file named to the tool, beside the header.
+        for option, suffix in [("--bytes", "bytes_suffix"), ("--array-text", "array_suffix")]:
+            side_file = ctx.actions.declare_file(header_path + CONTRACT[suffix])
+            headers.append(side_file)
+            arguments += [option, side_file.path]
     arguments += ctx.attr.layout
     ctx.actions.run(
         executable = ctx.executable._tool,
@@ -123,7 +118,6 @@ _arraysrc_files = rule(
     },
 )
 
-_SECTION_CHARACTERS = _LETTERS + _DIGITS + ".$,"
 
 def _layout_arguments(rule, name, text = False, align = None, section = None):
     """The checked layout options, as arraysrc-embed's arguments."""
@@ -131,12 +125,12 @@ def _layout_arguments(rule, name, text = False, align = None, section = None):
     if text:
         arguments.append("--text")
     if align != None:
-        if align not in [1 << i for i in range(13)]:
-            fail("%s: align %s for '%s' is no power of two from 1 to 4096" % (rule, align, name))
+        if align not in [1 << i for i in range(13) if 1 << i <= _LARGEST_ALIGNMENT]:
+            fail("%s: align %s for '%s' %s" % (rule, align, name, CONTRACT["alignment_rule"]))
         arguments += ["--align", str(align)]
     if section != None:
-        if not section or [c for c in section.elems() if c not in _SECTION_CHARACTERS]:
-            fail("%s: section '%s' for '%s' may hold only letters, digits, '.', '_', '$' and ','" % (rule, section, name))
+        if not section or [c for c in section.elems() if c not in CONTRACT["section_characters"]]:
+            fail("%s: section '%s' for '%s' %s" % (rule, section, name, CONTRACT["section_rule"]))
         arguments += ["--section", section]
     return arguments
 
@@ -228,12 +222,16 @@ def _bundle_path(ctx, f):
 
 def _arraysrc_bundle_files_impl(ctx):
     folder = ctx.attr.folder
-    header = ctx.actions.declare_file(folder + "/" + ctx.attr.bundle_name + ".h")
-    data_source = ctx.actions.declare_file(folder + "/" + ctx.attr.bundle_name + ".h.arraysrc-data.c")
-    side_files = [
-        ctx.actions.declare_file(folder + "/" + ctx.attr.bundle_name + ".h.arraysrc-data.c.arraysrc-bytes.inc"),
-        ctx.actions.declare_file(folder + "/" + ctx.attr.bundle_name + ".h.arraysrc-data.c.arraysrc-array.inc"),
-    ]
+    header_path = folder + "/" + ctx.attr.bundle_name + ".h"
+    header = ctx.actions.declare_file(header_path)
+    data_source = ctx.actions.declare_file(header_path + CONTRACT["data_source_suffix"] + ".c")
+    # Every side file named to the tool, beside the data source.
+    side_options = []
+    side_files = []
+    for option, suffix in [("--bytes", "bytes_suffix"), ("--array-text", "array_suffix")]:
+        side_file = ctx.actions.declare_file(data_source.basename + CONTRACT[suffix], sibling = data_source)
+        side_files.append(side_file)
+        side_options += [option, side_file.path]
     # Each file named explicitly, by execution-root paths only: no absolute
     # path reaches any generated text.
     listed = ctx.actions.declare_file(folder + "/" + ctx.attr.bundle_name + ".files")
@@ -241,7 +239,7 @@ def _arraysrc_bundle_files_impl(ctx):
     ctx.actions.run(
         executable = ctx.executable._tool,
         arguments = ["bundle", ctx.attr.bundle_name, header.path, data_source.path, "--files-from", listed.path] +
-                    ctx.attr.layout,
+                    side_options + ctx.attr.layout,
         inputs = ctx.files.srcs + [listed],
         outputs = [header, data_source] + side_files,
         mnemonic = "ArraysrcBundle",

@@ -33,8 +33,32 @@
 # The tool is the cache variable ARRAYSRC_EXECUTABLE when set (a host copy,
 # for cross builds), else the arraysrc::arraysrc executable.
 
+include_guard(GLOBAL)
+
 set(ARRAYSRC_EXECUTABLE "" CACHE FILEPATH
   "A host arraysrc for arraysrc_embed to run in place of the built or imported one (cross builds)")
+
+# Sets _ARRAYSRC_<name> in the caller for every entry of what arraysrc-embed
+# and these rules agree on (the keywords, the layout options' rules, the side
+# files' suffixes), read from the one file that the program is built from
+# too: beside this module when installed, else in the source tree.
+function(_arraysrc_contract)
+  set(contract "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/arraysrc_contract.def")
+  if(NOT EXISTS "${contract}")
+    set(contract "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../src/embed/contract.def")
+  endif()
+  file(STRINGS "${contract}" entries REGEX "^ARRAYSRC_CONTRACT\\(")
+  foreach(entry IN LISTS entries)
+    if(NOT entry MATCHES "^ARRAYSRC_CONTRACT\\(([a-z_]+), \"([^\"]*)\"\\)$")
+      message(FATAL_ERROR "arraysrc: '${entry}' in ${contract} is no entry")
+    endif()
+    set(value "${CMAKE_MATCH_2}")
+    if(CMAKE_MATCH_1 STREQUAL "keywords")
+      string(REPLACE " " ";" value "${value}")
+    endif()
+    set(_ARRAYSRC_${CMAKE_MATCH_1} "${value}" PARENT_SCOPE)
+  endforeach()
+endfunction()
 
 # The helpers below are shared by arraysrc_embed() and arraysrc_bundle();
 # `fn` is the calling function's name, which begins every message.
@@ -42,23 +66,12 @@ set(ARRAYSRC_EXECUTABLE "" CACHE FILEPATH
 # A name must declare an array in C and in C++: an identifier, and no
 # keyword of either language.
 function(_arraysrc_check_name fn name)
-  set(keywords
-    alignas alignof and and_eq asm atomic_cancel atomic_commit atomic_noexcept auto bitand
-    bitor bool break case catch char char8_t char16_t char32_t class co_await co_return
-    co_yield compl concept const consteval constexpr constinit const_cast continue decltype
-    default delete do double dynamic_cast else enum explicit export extern false float for
-    friend goto if inline int long mutable namespace new noexcept not not_eq nullptr
-    operator or or_eq private protected public reflexpr register reinterpret_cast requires
-    restrict return short signed sizeof static static_assert static_cast struct switch
-    synchronized template this thread_local throw true try typedef typeid typename typeof
-    typeof_unqual union unsigned using virtual void volatile wchar_t while xor xor_eq
-    _Alignas _Alignof _Atomic _BitInt _Bool _Complex _Decimal128 _Decimal32 _Decimal64
-    _Generic _Imaginary _Noreturn _Static_assert _Thread_local)
+  _arraysrc_contract()
   if(NOT name MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
     message(FATAL_ERROR "${fn}: '${name}' is no C identifier; use letters, digits "
                         "and underscores, not starting with a digit")
   endif()
-  if(name IN_LIST keywords)
+  if(name IN_LIST _ARRAYSRC_keywords)
     message(FATAL_ERROR "${fn}: '${name}' is a C or C++ keyword")
   endif()
 endfunction()
@@ -123,7 +136,7 @@ function(_arraysrc_tool fn out_tool out_tool_file)
     set(tool "${host_dir}/arraysrc-embed${host_suffix}")
     if(NOT EXISTS "${tool}")
       message(FATAL_ERROR "${fn}: ARRAYSRC_EXECUTABLE is '${ARRAYSRC_EXECUTABLE}', but "
-                          "'${tool}' is not beside it; install a host arraysrc 1.2 or later")
+                          "'${tool}' is not beside it; install a host arraysrc 1.3 or later")
     endif()
     set(tool_file "${tool}")
   elseif(TARGET arraysrc::arraysrc-embed)
@@ -239,20 +252,24 @@ endfunction()
 # The layout options, checked, as arraysrc-embed's arguments in `out`:
 # TEXT (a zero byte after the data), ALIGN <n> and SECTION <name>.
 function(_arraysrc_layout fn name text align_given align section_given section out)
+  _arraysrc_contract()
   set(arguments)
   if(text)
     list(APPEND arguments --text)
   endif()
   if(align_given)
-    if(NOT align MATCHES "^(1|2|4|8|16|32|64|128|256|512|1024|2048|4096)$")
-      message(FATAL_ERROR "${fn}: ALIGN '${align}' for '${name}' is no power of two from 1 to 4096")
+    set(power 1)
+    while(NOT align STREQUAL power AND power LESS _ARRAYSRC_largest_alignment)
+      math(EXPR power "${power} * 2")
+    endwhile()
+    if(NOT align STREQUAL power)
+      message(FATAL_ERROR "${fn}: ALIGN '${align}' for '${name}' ${_ARRAYSRC_alignment_rule}")
     endif()
     list(APPEND arguments --align "${align}")
   endif()
   if(section_given)
-    if(NOT section MATCHES "^[A-Za-z0-9._$,]+$")
-      message(FATAL_ERROR "${fn}: SECTION '${section}' for '${name}' may hold only letters, digits, "
-                          "'.', '_', '$' and ','")
+    if(NOT section MATCHES "^[${_ARRAYSRC_section_characters}]+$")
+      message(FATAL_ERROR "${fn}: SECTION '${section}' for '${name}' ${_ARRAYSRC_section_rule}")
     endif()
     list(APPEND arguments --section "${section}")
   endif()
@@ -284,6 +301,25 @@ function(_arraysrc_coff_machine fn out)
   endif()
 endfunction()
 
+# How the bytes reach the program in the toolchain at hand, as `out_way`:
+# COFF for MSVC-like toolchains (cl and clang-cl, which have no GNU
+# assembler: an object that arraysrc-embed writes, with `out_machine` set);
+# INCBIN where GCC or Clang assemble the copy for ELF, COFF or Mach-O; ARRAY
+# where the data source includes the array text. `language` is the data
+# source's, or "" where none is compiled.
+function(_arraysrc_data_way fn language out_way out_machine)
+  if(MSVC)
+    _arraysrc_coff_machine(${fn} machine)
+    set(${out_machine} ${machine} PARENT_SCOPE)
+    set(${out_way} COFF PARENT_SCOPE)
+  elseif(CMAKE_${language}_COMPILER_ID MATCHES "^(GNU|Clang|AppleClang)$"
+         AND NOT CMAKE_SYSTEM_NAME MATCHES "^(Emscripten|WASI)$")
+    set(${out_way} INCBIN PARENT_SCOPE)
+  else()
+    set(${out_way} ARRAY PARENT_SCOPE)
+  endif()
+endfunction()
+
 # Adds an object file that `target` links as it is.
 function(_arraysrc_add_object target object)
   target_sources(${target} PRIVATE "${object}")
@@ -292,30 +328,33 @@ function(_arraysrc_add_object target object)
     EXTERNAL_OBJECT TRUE)
 endfunction()
 
-# The checks both functions make of what cmake_parse_arguments left in
-# `arg_*`, for `fn` and the call `what` ("embedding 'logo'"); sets `header`
-# and, for the options given with or without a value, `align_given` and
-# `section_given`. A macro: it reads and sets the caller's variables.
-macro(_arraysrc_common_checks fn what)
-  if(DEFINED arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "${fn}: unexpected arguments for '${name}': ${arg_UNPARSED_ARGUMENTS}")
+# The checks both functions make of the call `what` ("embedding 'logo'"):
+# of what cmake_parse_arguments(<prefix> ...) left in the caller, of the
+# target and of the name, given the arguments after the positional ones in
+# `options`. Sets `out_header` to the header's path, and `out_align_given`
+# and `out_section_given` for options given with or without a value.
+function(_arraysrc_common_checks fn what prefix target name options out_header out_align_given out_section_given)
+  if(DEFINED ${prefix}_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${fn}: unexpected arguments for '${name}': ${${prefix}_UNPARSED_ARGUMENTS}")
   endif()
-  if(DEFINED arg_KEYWORDS_MISSING_VALUES)
-    message(FATAL_ERROR "${fn}: ${arg_KEYWORDS_MISSING_VALUES} given without a value (${what})")
+  if(DEFINED ${prefix}_KEYWORDS_MISSING_VALUES)
+    message(FATAL_ERROR "${fn}: ${${prefix}_KEYWORDS_MISSING_VALUES} given without a value (${what})")
   endif()
   if(NOT TARGET ${target})
     message(FATAL_ERROR "${fn}: target '${target}' does not exist")
   endif()
   _arraysrc_check_name(${fn} "${name}")
   foreach(keyword HEADER ALIGN SECTION)
-    string(TOLOWER ${keyword} given)
-    set(${given}_given FALSE)
-    if(DEFINED arg_${keyword} OR "${keyword}" IN_LIST options)
-      set(${given}_given TRUE)
+    set(given_${keyword} FALSE)
+    if(DEFINED ${prefix}_${keyword} OR "${keyword}" IN_LIST options)
+      set(given_${keyword} TRUE)
     endif()
   endforeach()
-  _arraysrc_header_argument(${fn} "${name}" ${header_given} "${arg_HEADER}" header)
-endmacro()
+  _arraysrc_header_argument(${fn} "${name}" ${given_HEADER} "${${prefix}_HEADER}" header)
+  set(${out_header} "${header}" PARENT_SCOPE)
+  set(${out_align_given} ${given_ALIGN} PARENT_SCOPE)
+  set(${out_section_given} ${given_SECTION} PARENT_SCOPE)
+endfunction()
 
 function(arraysrc_embed)
   # Named here rather than as parameters, so that too few arguments get a
@@ -337,7 +376,8 @@ function(arraysrc_embed)
   set(options "${ARGN}")
   list(REMOVE_AT options 0 1 2)
   cmake_parse_arguments(PARSE_ARGV 3 arg "PRIVATE;PUBLIC;INTERFACE;TEXT" "HEADER;OUTPUT_VARIABLE;MODE;ALIGN;SECTION" "")
-  _arraysrc_common_checks(arraysrc_embed "embedding '${name}'")
+  _arraysrc_common_checks(arraysrc_embed "embedding '${name}'" arg ${target} "${name}" "${options}"
+                          header align_given section_given)
 
   set(mode AUTO)
   if(DEFINED arg_MODE)
@@ -393,30 +433,41 @@ function(arraysrc_embed)
   cmake_path(RELATIVE_PATH header_path BASE_DIRECTORY "${CMAKE_BINARY_DIR}"
              OUTPUT_VARIABLE header_shown)
 
-  # The files beside the header, named after it.
+  # The header and the files beside it, every one named to the tool.
+  _arraysrc_contract()
   set(outputs "${header_path}")
   set(arguments)
-  if(NOT mode STREQUAL "ARRAY")
-    list(APPEND outputs "${header_path}.arraysrc-bytes.inc" "${header_path}.arraysrc-array.inc")
-  endif()
+  set(bytes "${header_path}${_ARRAYSRC_bytes_suffix}")
+  set(array "${header_path}${_ARRAYSRC_array_suffix}")
+  set(way ARRAY)
   if(mode STREQUAL "OBJECT")
     # One assembler name per target and array, the same on every object format.
     string(MD5 unique "${target_binary_dir}/${target}")
     string(SUBSTRING "${unique}" 0 12 unique)
     set(symbol "arraysrc_${unique}_${name}")
-    if(MSVC)
-      # No GNU assembler and no compiler needed: a COFF object of the bytes,
-      # under the C name the header declares.
-      _arraysrc_coff_machine(arraysrc_embed machine)
-      set(data_source "${header_path}.arraysrc-data.obj")
-      set(outputs "${header_path}" "${data_source}")
-      list(APPEND layout_arguments --coff ${machine})
-    else()
+    set(language "")
+    set(extension obj)
+    if(NOT MSVC)
       _arraysrc_data_language(arraysrc_embed language extension)
-      set(data_source "${header_path}.arraysrc-data.${extension}")
-      list(APPEND outputs "${data_source}")
     endif()
+    _arraysrc_data_way(arraysrc_embed "${language}" way machine)
+    set(data_source "${header_path}${_ARRAYSRC_data_source_suffix}.${extension}")
+    list(APPEND outputs "${data_source}")
     set(arguments "${symbol}" "${data_source}")
+  endif()
+  if(way STREQUAL "COFF")
+    # No GNU assembler and no compiler needed: a COFF object of the bytes,
+    # under the C name the header declares.
+    list(APPEND layout_arguments --coff ${machine})
+  elseif(NOT mode STREQUAL "ARRAY")
+    list(APPEND outputs "${bytes}")
+    list(APPEND layout_arguments --bytes "${bytes}")
+    if(way STREQUAL "INCBIN")
+      list(APPEND layout_arguments --incbin-only)
+    else()
+      list(APPEND outputs "${array}")
+      list(APPEND layout_arguments --array-text "${array}")
+    endif()
   endif()
   string(TOLOWER "${mode}" mode_argument)
   set(command
@@ -427,10 +478,10 @@ function(arraysrc_embed)
   _arraysrc_rule(${target} ${count} "${generated_dir}" "Embedding ${input} as ${header_shown}"
                  outputs depends command "")
   target_include_directories(${target} ${scope} "$<BUILD_INTERFACE:${generated_dir}>")
-  if(mode STREQUAL "OBJECT" AND MSVC)
+  if(mode STREQUAL "OBJECT" AND way STREQUAL "COFF")
     _arraysrc_add_object(${target} "${data_source}")
   elseif(mode STREQUAL "OBJECT")
-    _arraysrc_add_data_source(${target} "${data_source}" ${language} "${header_path}.arraysrc-bytes.inc")
+    _arraysrc_add_data_source(${target} "${data_source}" ${language} "${bytes}")
   endif()
   if(arg_OUTPUT_VARIABLE)
     set(${arg_OUTPUT_VARIABLE} "${header_path}" PARENT_SCOPE)
@@ -471,7 +522,8 @@ function(arraysrc_bundle)
   list(REMOVE_AT options 0 1)
   cmake_parse_arguments(PARSE_ARGV 2 arg "PRIVATE;PUBLIC;INTERFACE"
     "DIRECTORY;BASE;PREFIX;HEADER;OUTPUT_VARIABLE;ALIGN;SECTION" "GLOB;EXCLUDE;FILES")
-  _arraysrc_common_checks(arraysrc_bundle "bundle '${name}'")
+  _arraysrc_common_checks(arraysrc_bundle "bundle '${name}'" arg ${target} "${name}" "${options}"
+                          header align_given section_given)
   _arraysrc_scope(arraysrc_bundle ${target} "${name}" scope type ${arg_PRIVATE} ${arg_PUBLIC} ${arg_INTERFACE})
   if(type STREQUAL "INTERFACE_LIBRARY")
     message(FATAL_ERROR "arraysrc_bundle: a bundle adds a source to '${target}', which an "
@@ -544,24 +596,29 @@ function(arraysrc_bundle)
   cmake_path(RELATIVE_PATH header_path BASE_DIRECTORY "${CMAKE_BINARY_DIR}"
              OUTPUT_VARIABLE header_shown)
   _arraysrc_data_language(arraysrc_bundle language extension)
-  set(data_source "${header_path}.arraysrc-data.${extension}")
-  set(outputs "${header_path}" "${data_source}" "${data_source}.arraysrc-bytes.inc")
+  _arraysrc_contract()
+  set(data_source "${header_path}${_ARRAYSRC_data_source_suffix}.${extension}")
+  set(bytes "${data_source}${_ARRAYSRC_bytes_suffix}")
+  set(outputs "${header_path}" "${data_source}" "${bytes}")
   # The list is rewritten only when it changes, so that reconfiguring alone
   # reruns nothing.
   set(list_file "${generated_dir}/../${count}.files")
   file(WRITE "${list_file}.new" "${listed}")
   configure_file("${list_file}.new" "${list_file}" COPYONLY)
-  list(APPEND arguments --files-from "${list_file}" --base "${base}")
+  list(APPEND arguments --files-from "${list_file}" --base "${base}" --bytes "${bytes}")
   # GCC and Clang assemble the blob; MSVC-like toolchains link it as a COFF
   # object; only other compilers need its array text.
-  if(MSVC)
-    _arraysrc_coff_machine(arraysrc_bundle machine)
-    list(APPEND arguments --coff ${machine})
-    list(APPEND outputs "${data_source}.arraysrc-bytes.obj")
-  elseif(CMAKE_${language}_COMPILER_ID MATCHES "^(GNU|Clang|AppleClang)$")
+  _arraysrc_data_way(arraysrc_bundle ${language} way machine)
+  if(way STREQUAL "COFF")
+    set(object "${data_source}${_ARRAYSRC_object_suffix}")
+    list(APPEND arguments --coff ${machine} --object "${object}")
+    list(APPEND outputs "${object}")
+  elseif(way STREQUAL "INCBIN")
     list(APPEND arguments --incbin-only)
   else()
-    list(APPEND outputs "${data_source}.arraysrc-array.inc")
+    set(array "${data_source}${_ARRAYSRC_array_suffix}")
+    list(APPEND arguments --array-text "${array}")
+    list(APPEND outputs "${array}")
   endif()
   set(command
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${header_dir}"
@@ -570,9 +627,9 @@ function(arraysrc_bundle)
   _arraysrc_rule(${target} ${count} "${generated_dir}" "Bundling ${name} as ${header_shown}"
                  outputs depends command "${generated_dir}/../${count}.d")
   target_include_directories(${target} ${scope} "$<BUILD_INTERFACE:${generated_dir}>")
-  _arraysrc_add_data_source(${target} "${data_source}" ${language} "${data_source}.arraysrc-bytes.inc")
-  if(MSVC)
-    _arraysrc_add_object(${target} "${data_source}.arraysrc-bytes.obj")
+  _arraysrc_add_data_source(${target} "${data_source}" ${language} "${bytes}")
+  if(way STREQUAL "COFF")
+    _arraysrc_add_object(${target} "${object}")
   endif()
   if(arg_OUTPUT_VARIABLE)
     set(${arg_OUTPUT_VARIABLE} "${header_path}" PARENT_SCOPE)

@@ -43,6 +43,9 @@ install(FILES
   ${PROJECT_BINARY_DIR}/arraysrc-config-version.cmake
   ${PROJECT_SOURCE_DIR}/cmake/arraysrc_embed.cmake
   DESTINATION ${ARRAYSRC_PACKAGE_DIR})
+# What the module and the program agree on, beside the module.
+install(FILES ${PROJECT_SOURCE_DIR}/src/embed/contract.def RENAME arraysrc_contract.def
+  DESTINATION ${ARRAYSRC_PACKAGE_DIR})
 
 # The Windows download: the programs, the licence and a short README in one
 # zip (cpack -G ZIP), apart from the installed layout above; and the CMake
@@ -58,6 +61,8 @@ if(WIN32)
     ${PROJECT_BINARY_DIR}/arraysrc-config-version.cmake
     ${PROJECT_SOURCE_DIR}/cmake/arraysrc_embed.cmake
     DESTINATION cmake COMPONENT download EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/src/embed/contract.def RENAME arraysrc_contract.def
+          DESTINATION cmake COMPONENT download EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT download EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/README-windows.txt DESTINATION . RENAME README.txt
           COMPONENT download EXCLUDE_FROM_ALL)
