@@ -35,7 +35,7 @@ expect_output() {  # program file [argument]: the program prints the file's size
   [ "$("$1" ${3:+"$3"})" = "$want" ] || fail "$1 $3 printed $("$1" ${3:+"$3"}), expected $want"
 }
 
-step "an unchanged input recompiles nothing; a changed one does (Ninja and Makefiles)"
+case_1() {
 for generator in Ninja "Unix Makefiles"; do
   p="$work/touch-${generator// /}"
   new_project "$p"
@@ -50,20 +50,23 @@ CMAKE
   quiet cmake -S "$p" -B "$p/b" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix"
   quiet cmake --build "$p/b"
   before=$(mtimes "$p/b")
-  sleep 1
+  wait_past "$p/b"
   touch "$p/data.bin"
   quiet cmake --build "$p/b"
   [ "$(mtimes "$p/b")" = "$before" ] || fail "$generator: a touched input recompiled"
-  grep -q "input file:" "$work/log" && fail "$generator: the build log holds progress lines"
+  grep -q "input file:" "$log" && fail "$generator: the build log holds progress lines"
   quiet cmake --build "$p/b"
-  grep -q "Embedding" "$work/log" && fail "$generator: the rule ran again after one touch"
+  grep -q "Embedding" "$log" && fail "$generator: the rule ran again after one touch"
+  wait_past "$p/b"
   printf 'other content!\n' >"$p/data.bin"
   quiet cmake --build "$p/b"
   [ "$(mtimes "$p/b")" != "$before" ] || fail "$generator: a changed input did not recompile"
   expect_output "$p/b/app" "$p/data.bin"
 done
+}
+run_case "an unchanged input recompiles nothing; a changed one does (Ninja and Makefiles)" case_1
 
-step "Ninja Multi-Config through add_subdirectory: switching configurations recompiles nothing"
+case_2() {
 p="$work/multi"
 new_project "$p"
 printf 'multi\n' >"$p/data.bin"
@@ -80,12 +83,14 @@ quiet cmake --build "$p/b" --config Release
 before=$(mtimes "$p/b/CMakeFiles/app.dir")
 for config in Debug Release Debug Release; do
   quiet cmake --build "$p/b" --config $config
-  grep -q "Building C object" "$work/log" && fail "switching to $config recompiled"
+  grep -q "Building C object" "$log" && fail "switching to $config recompiled"
 done
 [ "$(mtimes "$p/b/CMakeFiles/app.dir")" = "$before" ] || fail "object files changed on switching"
 expect_output "$p/b/Release/app" "$p/data.bin"
+}
+run_case "Ninja Multi-Config through add_subdirectory: switching configurations recompiles nothing" case_2
 
-step "calls from a subfolder, generated inputs, one name in two targets (Ninja and Makefiles)"
+case_3() {
 p="$work/tree"
 new_project "$p"
 mkdir -p "$p/assets"
@@ -130,17 +135,20 @@ for generator in Ninja "Unix Makefiles"; do
   expect_output "$b/from_command" "$p/second.bin"
   expect_output "$b/from_generate" "$b/generated.txt"
   expect_output "$b/from_target" "$b/helper"
+  wait_past "$b"
   printf 'changed in the subfolder\n' >"$p/assets/data.bin"
   quiet cmake --build "$b"
   expect_output "$b/app" "$p/assets/data.bin"
   printf 'from the assets folder\n' >"$p/assets/data.bin"
 done
+}
+run_case "calls from a subfolder, generated inputs, one name in two targets (Ninja and Makefiles)" case_3
 
-step "every MODE round-trips; OBJECT shares one copy, also for one name in two targets and under LTO"
+case_4() {
 p="$work/modes"
 new_project "$p"
-head -c 100000 /dev/urandom >"$p/data.bin"
-head -c 777 /dev/urandom >"$p/lib.bin"
+seeded_bytes 100000 10 >"$p/data.bin"
+seeded_bytes 777 11 >"$p/lib.bin"
 cat >"$p/other.c" <<'C'
 #include "data.h"
 const unsigned char* other_copy(void) { return data; }
@@ -199,7 +207,8 @@ for generator in Ninja "Unix Makefiles"; do
   includers=$(mtimes "$b/CMakeFiles/shared.dir" | grep -v arraysrc-data)
   data_object=$(mtimes "$b/CMakeFiles/shared.dir" | grep arraysrc-data)
   [ "$(echo "$objects" | wc -l)" = 3 ] || fail "$generator: expected three objects, found $objects"
-  head -c "$(stat -c %s "$p/data.bin")" /dev/urandom >"$work/same-size.bin"
+  seeded_bytes "$(stat -c %s "$p/data.bin")" "1${#generator}" >"$work/same-size.bin"
+  wait_past "$b"
   mv "$work/same-size.bin" "$p/data.bin"
   quiet cmake --build "$b"
   [ "$(mtimes "$b/CMakeFiles/shared.dir" | grep -v arraysrc-data)" = "$includers" ] ||
@@ -207,19 +216,22 @@ for generator in Ninja "Unix Makefiles"; do
   [ "$(mtimes "$b/CMakeFiles/shared.dir" | grep arraysrc-data)" != "$data_object" ] ||
     fail "$generator: new bytes did not recompile the data source"
   expect_output "$b/shared" "$p/data.bin"
-  head -c 100 /dev/urandom >>"$p/data.bin"
+  wait_past "$b"
+  seeded_bytes 100 13 >>"$p/data.bin"
   quiet cmake --build "$b"
   for mode in AUTO ARRAY OBJECT; do expect_output "$b/app_$mode" "$p/data.bin"; done
   quiet cmake --build "$b"
-  grep -q "Embedding\|Building" "$work/log" && fail "$generator: an unchanged input rebuilt something"
+  grep -q "Embedding\|Building" "$log" && fail "$generator: an unchanged input rebuilt something"
 done
+}
+run_case "every MODE round-trips; OBJECT shares one copy, also for one name in two targets and under LTO" case_4
 
 if command -v clang-19 >/dev/null; then
-  step "clang 19 compiles the AUTO header through #embed, and C++-only projects take OBJECT"
+  case_5() {
   p="$work/clang19"
   new_project "$p"
   cp "$p/main.c" "$p/main.cpp"
-  head -c 50000 /dev/urandom >"$p/data.bin"
+  seeded_bytes 50000 14 >"$p/data.bin"
   cat >"$p/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.20)
 project(clang19 CXX)
@@ -236,9 +248,11 @@ CMAKE
   expect_output "$p/b/object" "$p/data.bin"
   ninja -C "$p/b" -t deps CMakeFiles/app.dir/main.cpp.o | grep "arraysrc-bytes.inc" >/dev/null ||
     fail "clang 19 did not #embed the copy"
+  }
+  run_case "clang 19 compiles the AUTO header through #embed, and C++-only projects take OBJECT" case_5
 fi
 
-step "bundles follow their tree: files added, removed, changed and touched (Ninja and Makefiles)"
+case_6() {
 for generator in Ninja "Unix Makefiles"; do
   p="$work/bundle-${generator// /}"
   mkdir -p "$p"
@@ -275,30 +289,35 @@ CMAKE
   quiet cmake --build "$b"
   check_bundles "first build"
   quiet cmake --build "$b"
-  grep -q "Bundling\|Building" "$work/log" && fail "$generator: an unchanged tree rebuilt something"
+  grep -q "Bundling\|Building" "$log" && fail "$generator: an unchanged tree rebuilt something"
   before=$(mtimes "$b")
-  sleep 1
+  wait_past "$b"
   touch "$p/www/one" "$p/www/img/deep/all.bin"
   quiet cmake --build "$b"
   [ "$(mtimes "$b")" = "$before" ] || fail "$generator: touched files recompiled"
+  wait_past "$b"
   printf 'y' >"$p/www/one"
   quiet cmake --build "$b"
   [ "$(mtimes "$b" | grep -v arraysrc-data)" = "$(echo "$before" | grep -v arraysrc-data)" ] ||
     fail "$generator: a changed byte recompiled more than the data sources"
   check_bundles "after a change"
+  wait_past "$b"
   printf 'new' >"$p/www/img/deep/new.bin"
   quiet cmake --build "$b"
   check_bundles "after adding a file"
+  wait_past "$b"
   rm "$p/www/img/deep/new.bin" "$p/www/with space/a \"quoted\" name"
   quiet cmake --build "$b"
   check_bundles "after removing files"
   printf 'dot' >"$p/www/img/.swp"
   quiet cmake --build "$b"
-  grep -q "Building" "$work/log" && fail "$generator: a new dot file rebuilt something"
+  grep -q "Building" "$log" && fail "$generator: a new dot file rebuilt something"
   check_bundles "after adding a dot file"
 done
+}
+run_case "bundles follow their tree: files added, removed, changed and touched (Ninja and Makefiles)" case_6
 
-step "PUBLIC through a static library, INTERFACE libraries, an exported target"
+case_7() {
 p="$work/scope"
 new_project "$p"
 printf 'shared by a library\n' >"$p/data.bin"
@@ -329,8 +348,10 @@ expect_output "$p/b/via_public" "$p/data.bin"
 expect_output "$p/b/via_interface" "$p/data.bin"
 quiet cmake --install "$p/b" --prefix "$p/installed"
 grep -q "$p/b" "$p"/installed/lib/cmake/scope/*.cmake && fail "a build path was exported"
+}
+run_case "PUBLIC through a static library, INTERFACE libraries, an exported target" case_7
 
-step "refused arguments, each named"
+case_8() {
 p="$work/refused"
 mkdir -p "$p/a_folder"
 printf 'x' >"$p/data.bin"
@@ -344,12 +365,12 @@ add_library(lib INTERFACE)
 $*
 CMAKE
   rm -rf "$p/b"
-  if cmake -S "$p" -B "$p/b" -DCMAKE_PREFIX_PATH="$prefix" >"$work/log" 2>&1; then
+  if cmake -S "$p" -B "$p/b" -DCMAKE_PREFIX_PATH="$prefix" >"$log" 2>&1; then
     fail "accepted: $*"
   fi
-  tr -s ' \n' ' ' <"$work/log" >"$work/message"
+  tr -s ' \n' ' ' <"$log" >"$work/message"
   grep -qE "arraysrc_(embed|bundle): " "$work/message" && grep -qF "$expected" "$work/message" ||
-    { cat "$work/log"; fail "no '$expected' for: $*"; }
+    { cat "$log"; fail "no '$expected' for: $*"; }
 }
 check_refused "'logo.png' is no C identifier" 'arraysrc_embed(lib data.bin logo.png)'
 check_refused "'my-icon' is no C identifier" 'arraysrc_embed(lib data.bin my-icon)'
@@ -393,8 +414,10 @@ check_refused "MODE 'FAST' for 'd' is none of AUTO, ARRAY and OBJECT" 'arraysrc_
 check_refused "MODE OBJECT adds a source to 'lib'" 'arraysrc_embed(lib data.bin d MODE OBJECT)'
 check_refused "'d.h' is already embedded into target 'lib'" 'arraysrc_embed(lib data.bin d)
 arraysrc_embed(lib data.bin other HEADER d.h)'
+}
+run_case "refused arguments, each named" case_8
 
-step "the package refuses a CMake older than it needs"
+case_9() {
 cat >"$p/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.20)
 project(old NONE)
@@ -407,10 +430,12 @@ message(STATUS "refused: ${arraysrc_NOT_FOUND_MESSAGE}")
 CMAKE
 rm -rf "$p/b"
 quiet cmake -S "$p" -B "$p/b" -DCMAKE_PREFIX_PATH="$prefix"
-grep -q "refused: arraysrc needs CMake 3.20 or newer" "$work/log" || { cat "$work/log"; fail "no clear refusal"; }
+grep -q "refused: arraysrc needs CMake 3.20 or newer" "$log" || { cat "$log"; fail "no clear refusal"; }
+}
+run_case "the package refuses a CMake older than it needs" case_9
 
 if command -v x86_64-w64-mingw32-gcc-posix >/dev/null; then
-  step "a MinGW-w64 cross build through add_subdirectory needs a host arraysrc"
+  case_10() {
   p="$work/cross"
   new_project "$p"
   printf 'cross\n' >"$p/data.bin"
@@ -423,10 +448,10 @@ arraysrc_embed(app data.bin data)
 CMAKE
   toolchain="$repo/cmake/toolchain-mingw-w64.cmake"
   if cmake -S "$p" -B "$p/b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-       -DCMAKE_CROSSCOMPILING_EMULATOR= >"$work/log" 2>&1; then
+       -DCMAKE_CROSSCOMPILING_EMULATOR= >"$log" 2>&1; then
     fail "a cross build without a host arraysrc configured"
   fi
-  grep -q "ARRAYSRC_EXECUTABLE" "$work/log" || { cat "$work/log"; fail "the message does not say what to set"; }
+  grep -q "ARRAYSRC_EXECUTABLE" "$log" || { cat "$log"; fail "the message does not say what to set"; }
   rm -rf "$p/b"
   quiet cmake -S "$p" -B "$p/b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_CROSSCOMPILING_EMULATOR= -DARRAYSRC_EXECUTABLE="$prefix/bin/arraysrc"
@@ -447,16 +472,18 @@ CMAKE
     -DCMAKE_CROSSCOMPILING_EMULATOR= -DCMAKE_PREFIX_PATH="$prefix"
   quiet cmake --build "$p/b"
   [ -f "$p/b/app.exe" ] || fail "no app.exe"
+  }
+  run_case "a MinGW-w64 cross build through add_subdirectory needs a host arraysrc" case_10
 fi
 
 if command -v clang-19 >/dev/null && command -v lld-link-19 >/dev/null && command -v wine >/dev/null; then
-  step "MSVC's way, clang-cl standing in for cl: OBJECT and bundles link COFF objects, no assembler"
+  case_11() {
   p="$work/clang-cl"
   mkdir -p "$p/bin" "$p/tree/sub"
   ln -s "$(command -v clang-19)" "$p/bin/clang-cl"
   printf 'abc' >"$p/tree/a.txt"
   printf 'defg' >"$p/tree/sub/b.txt"
-  head -c 100000 /dev/urandom >"$p/data.bin"
+  seeded_bytes 100000 15 >"$p/data.bin"
   # No C library: the entry point's return value is the exit status.
   cat >"$p/lib.c" <<'C'
 #include "data.h"
@@ -485,14 +512,16 @@ CMAKE
     quiet cmake -S "$p" -B "$p/b-$target" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-clang-cl.cmake" \
       -DARRAYSRC_CL_TARGET=$target-pc-windows-msvc -DCMAKE_C_COMPILER="$p/bin/clang-cl" -DCMAKE_PREFIX_PATH="$prefix"
     quiet cmake --build "$p/b-$target"
-    grep -q "data.h.arraysrc-data.c" "$work/log" && fail "$target: OBJECT compiled a data source"
+    grep -q "data.h.arraysrc-data.c" "$log" && fail "$target: OBJECT compiled a data source"
     machine=x64; [ $target = i686 ] && machine=x86
     quiet lld-link-19 /nologo /nodefaultlib /entry:check /subsystem:console /machine:$machine \
       /out:"$p/check-$target.exe" "$p/b-$target/lib.lib"
   done
   wine "$p/check-x86_64.exe" >/dev/null 2>&1 || fail "the clang-cl program exited with $?"
   quiet cmake --build "$p/b-x86_64"
-  if grep -q "Embedding\|Bundling\|Building" "$work/log"; then fail "clang-cl: an unchanged input rebuilt something"; fi
+  if grep -q "Embedding\|Bundling\|Building" "$log"; then fail "clang-cl: an unchanged input rebuilt something"; fi
+  }
+  run_case "MSVC's way, clang-cl standing in for cl: OBJECT and bundles link COFF objects, no assembler" case_11
 fi
 
-echo "arraysrc_embed in real projects: all checks passed"
+finish_cases "arraysrc_embed in real projects"

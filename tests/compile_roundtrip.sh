@@ -11,7 +11,9 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-head -c 50007 /dev/urandom >"$work/random.bin"
+# Random bytes from a fixed seed, the same on every run.
+LC_ALL=C awk 'BEGIN { s = 20261209; for (i = 0; i < 50007; i++) { s = (s * 48271) % 2147483647; printf "%c", int(s / 8388608) } }' \
+  >"$work/random.bin"
 : >"$work/empty.bin"
 printf 'x' >"$work/one.bin"
 

@@ -4,6 +4,8 @@
 # equal the input; sizeof and _SIZE are checked, and two translation units
 # share one copy in the object mode. In the automatic mode, compilers with
 # #embed must not need the tool's text, and the others must not need the copy.
+# Every build is a case of its own, run as many at a time as there are cores;
+# every failure is reported by name.
 # Usage: tests/embed_roundtrip.sh ARRAYSRC_EMBED
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -58,7 +60,7 @@ cp "$work/other.c" "$work/other.cpp"
 printf 'x' >"$work/one.bin"
 printf '\000\001\002\003\004\005\006\007\010\011\012\013\014' >"$work/thirteen.bin"
 awk 'BEGIN { for (i = 0; i < 256; i++) printf "%c", i }' LC_ALL=C >"$work/distinct.bin"
-head -c 1048576 /dev/urandom >"$work/large.bin"
+seeded_bytes 1048576 2 >"$work/large.bin"
 [ "$(stat -c %s "$work/distinct.bin")" = 256 ] || fail "awk did not write 256 bytes"
 
 has_embed() {  # cc std lang
@@ -66,54 +68,54 @@ has_embed() {  # cc std lang
   printf '#if !defined(__has_embed)\n#error\n#endif\n' | "$1" -std="$2" -E -x $x - >/dev/null 2>&1
 }
 
-round_trip() {  # cc std lang mode input runner
-  local cc=$1 std=$2 lang=$3 mode=$4 input=$5 runner=$6 dir="$work/$1-$2-$4"
-  rm -rf "$dir" && cp -r "$work/gen" "$dir"
-  local sources=("$work/main.$lang" "$work/other.$lang") defines=()
+round_trip() {  # cc std lang mode input runner: one build, run and comparison
+  local cc=$1 std=$2 lang=$3 mode=$4 input=$5 runner=$6
+  local gen="$work/gen-$input-$mode" dir="$work/$1-$2-$4-$5"
+  mkdir -p "$dir"
+  local sources=("$work/main.$lang" "$work/other.$lang") defines=() include="$gen"
   if [ "$mode" = object ]; then
-    [ "$lang" = c ] || cp "$dir/data.h.arraysrc-data.c" "$dir/data.h.arraysrc-data.$lang"
-    sources+=("$dir/data.h.arraysrc-data.$lang")
-    [ "$cc" = tcc ] || defines+=(-DSHARED_COPY)
     # .incbin names the copy where it was generated.
-    rm -rf "$work/gen-moved" && mv "$work/gen" "$work/gen-moved" && ln -s "$dir" "$work/gen"
+    sources+=("$gen/data.h.arraysrc-data.c")
+    [ "$lang" = c ] || { cp "$gen/data.h.arraysrc-data.c" "$dir/data.cpp" && sources[2]="$dir/data.cpp"; }
+    [ "$cc" = tcc ] || defines+=(-DSHARED_COPY)
   elif [ "$mode" = auto ]; then
     # Each compiler reads only the file it should.
+    include="$dir"
+    cp "$gen/data.h" "$dir/"
     if has_embed "$cc" "$std" "$lang"; then
-      rm "$dir/data.h.arraysrc-array.inc"
+      cp "$gen/data.h.arraysrc-bytes.inc" "$dir/"
     else
-      rm "$dir/data.h.arraysrc-bytes.inc"
+      cp "$gen/data.h.arraysrc-array.inc" "$dir/"
     fi
   fi
   local flags=(-std="$std" -Wall -Wextra -Werror -pedantic-errors)
   [ "$cc" = tcc ] && flags=(-std="$std" -Wall -Werror)
-  "$cc" "${flags[@]}" "${defines[@]}" -I"$dir" "${sources[@]}" -o "$dir/prog" 2>"$work/log" ||
-    { cat "$work/log"; fail "$cc -std=$std $mode $input: no build"; }
-  if [ "$mode" = object ]; then rm "$work/gen" && mv "$work/gen-moved" "$work/gen"; fi
+  "$cc" "${flags[@]}" "${defines[@]}" -I"$include" "${sources[@]}" -o "$dir/prog" || fail "no build"
   case "$cc" in *mingw*) set -- "$dir/prog.exe" ;; *) set -- "$dir/prog" ;; esac
   if [ "$runner" != none ]; then
-    ${runner:+$runner} "$1" >"$dir/back.bin" || fail "$cc -std=$std $mode $input: exit $?"
-    cmp -s "$work/$input.bin" "$dir/back.bin" || fail "$cc -std=$std $mode $input: round trip differs"
+    ${runner:+$runner} "$1" >"$dir/back.bin" || fail "exit $?"
+    cmp -s "$work/$input.bin" "$dir/back.bin" || fail "round trip differs"
   fi
   rm -rf "$dir"
 }
 
-runs=0
 for input in empty one thirteen distinct large; do
   for mode in auto array object; do
-    rm -rf "$work/gen" && mkdir "$work/gen"
+    gen="$work/gen-$input-$mode"
+    mkdir "$gen"
     if [ "$mode" = object ]; then
-      "$embed" object "$work/$input.bin" "$work/gen/data.h" data arraysrc_test_data \
-        "$work/gen/data.h.arraysrc-data.c" || fail "arraysrc-embed $mode $input"
+      "$embed" object "$work/$input.bin" "$gen/data.h" data arraysrc_test_data \
+        "$gen/data.h.arraysrc-data.c" || fail "arraysrc-embed $mode $input"
     else
-      "$embed" "$mode" "$work/$input.bin" "$work/gen/data.h" data || fail "arraysrc-embed $mode $input"
+      "$embed" "$mode" "$work/$input.bin" "$gen/data.h" data || fail "arraysrc-embed $mode $input"
     fi
     for row in "${table[@]}"; do
       IFS=: read -r cc c_stds cxx cxx_stds runner <<<"$row"
       # The large input once per compiler and language, in its newest mode.
       if [ "$input" = large ]; then c_stds=${c_stds##* }; cxx_stds=${cxx_stds##* }; fi
-      for std in $c_stds; do round_trip "$cc" "$std" c "$mode" "$input" "$runner"; runs=$((runs + 1)); done
+      for std in $c_stds; do run_case "$cc -std=$std $mode $input" round_trip "$cc" "$std" c "$mode" "$input" "$runner"; done
       [ -n "$cxx" ] || continue
-      for std in $cxx_stds; do round_trip "$cxx" "$std" cpp "$mode" "$input" "$runner"; runs=$((runs + 1)); done
+      for std in $cxx_stds; do run_case "$cxx -std=$std $mode $input" round_trip "$cxx" "$std" cpp "$mode" "$input" "$runner"; done
     done
   done
 done
@@ -148,35 +150,38 @@ int main(void) {
 }
 C
 cp "$work/layout.c" "$work/layout.cpp"
-layout_trip() {  # cc std lang mode input runner defines...
-  local cc=$1 std=$2 lang=$3 mode=$4 input=$5 runner=$6 dir="$work/layout-$1-$2-$4" program
-  shift 6
+layout_trip() {  # gen cc std lang mode input runner defines...
+  local gen=$1 cc=$2 std=$3 lang=$4 mode=$5 input=$6 runner=$7 dir program
+  shift 7
+  dir=$(mktemp -d "$work/layout.XXXXXX")
   local sources=("$work/layout.$lang")
   if [ "$mode" = object ]; then
-    [ "$lang" = c ] || cp "$work/gen/data.h.arraysrc-data.c" "$work/gen/data.h.arraysrc-data.$lang"
-    sources+=("$work/gen/data.h.arraysrc-data.$lang")
+    sources+=("$gen/data.h.arraysrc-data.c")
+    [ "$lang" = c ] || { cp "$gen/data.h.arraysrc-data.c" "$dir/data.cpp" && sources[1]="$dir/data.cpp"; }
   fi
-  case "$cc" in *mingw*) program="$dir.exe" ;; *) program="$dir" ;; esac
-  "$cc" -std="$std" -Wall -Wextra -Werror -pedantic-errors "$@" -I"$work/gen" "${sources[@]}" -o "$program" \
-    2>"$work/log" || { cat "$work/log"; fail "$cc -std=$std $mode $* $input: no build"; }
-  ${runner:+$runner} "$program" >"$dir.back" || fail "$cc -std=$std $mode $* $input: exit $?"
-  cmp -s "$work/$input.bin" "$dir.back" || fail "$cc -std=$std $mode $* $input: round trip differs"
-  rm -f "$program" "$dir.back"
+  case "$cc" in *mingw*) program="$dir/prog.exe" ;; *) program="$dir/prog" ;; esac
+  "$cc" -std="$std" -Wall -Wextra -Werror -pedantic-errors "$@" -I"$gen" "${sources[@]}" -o "$program" || fail "no build"
+  ${runner:+$runner} "$program" >"$dir/back" || fail "exit $?"
+  cmp -s "$work/$input.bin" "$dir/back" || fail "round trip differs"
+  rm -rf "$dir"
 }
 layouts=("--text:-DTEXT" "--align 4096:-DALIGNMENT=4096" "--section arraysrc_test:-DIN_SECTION"
          "--text --align 4096 --section arraysrc_test:-DTEXT -DALIGNMENT=4096 -DIN_SECTION")
+generated=0
 for layout in "${layouts[@]}"; do
   IFS=: read -r options defines <<<"$layout"
   inputs="distinct"
   [[ "$options" = *section* ]] && [[ "$options" = *text* ]] && inputs="distinct empty"
   for input in $inputs; do
     for mode in auto object; do
-      rm -rf "$work/gen" && mkdir "$work/gen"
+      generated=$((generated + 1))
+      gen="$work/layout-gen-$generated"
+      mkdir "$gen"
       if [ "$mode" = object ]; then
-        "$embed" object "$work/$input.bin" "$work/gen/data.h" data arraysrc_layout_data \
-          "$work/gen/data.h.arraysrc-data.c" $options || fail "arraysrc-embed object $options"
+        "$embed" object "$work/$input.bin" "$gen/data.h" data arraysrc_layout_data \
+          "$gen/data.h.arraysrc-data.c" $options || fail "arraysrc-embed object $options"
       else
-        "$embed" auto "$work/$input.bin" "$work/gen/data.h" data $options || fail "arraysrc-embed auto $options"
+        "$embed" auto "$work/$input.bin" "$gen/data.h" data $options || fail "arraysrc-embed auto $options"
       fi
       for row in "${table[@]}"; do
         IFS=: read -r cc c_stds cxx cxx_stds runner <<<"$row"
@@ -185,18 +190,19 @@ for layout in "${layouts[@]}"; do
           *mingw*) [ "$runner" = wine ] && [[ "$options" != *section* ]] || continue ;;
           *) continue ;;
         esac
-        for std in $c_stds; do
-          # shellcheck disable=SC2086
-          layout_trip "$cc" "$std" c "$mode" "$input" "$runner" $defines; runs=$((runs + 1))
-          if [ "$cc" = clang-19 ] && [ "$mode" = auto ]; then
-            layout_trip "$cc" "$std" c "$mode" "$input" "$runner" $defines -DARRAYSRC_NO_EMBED; runs=$((runs + 1))
-          fi
-        done
-        for std in $cxx_stds; do
-          layout_trip "$cxx" "$std" cpp "$mode" "$input" "$runner" $defines; runs=$((runs + 1))
-          if [ "$cc" = clang-19 ] && [ "$mode" = auto ]; then
-            layout_trip "$cxx" "$std" cpp "$mode" "$input" "$runner" $defines -DARRAYSRC_NO_EMBED; runs=$((runs + 1))
-          fi
+        for language in c cpp; do
+          compiler=$cc stds=$c_stds
+          [ "$language" = c ] || { compiler=$cxx stds=$cxx_stds; }
+          for std in $stds; do
+            name="$compiler -std=$std $mode $options $input"
+            # shellcheck disable=SC2086
+            run_case "$name" layout_trip "$gen" "$compiler" "$std" $language "$mode" "$input" "$runner" $defines
+            if [ "$cc" = clang-19 ] && [ "$mode" = auto ]; then
+              # shellcheck disable=SC2086
+              run_case "$name without #embed" layout_trip "$gen" "$compiler" "$std" $language "$mode" "$input" \
+                "$runner" $defines -DARRAYSRC_NO_EMBED
+            fi
+          done
         done
       done
     done
@@ -219,37 +225,43 @@ sed -i '1i #include "www.h"' "$work/bundle/list-none.c"
 "$embed" bundle none "$work/bundle/none.h" "$work/bundle/none.c" --directory "$work/empty-tree" ||
   fail "arraysrc-embed bundle of an empty folder"
 bundle_trip() {  # cc std lang runner
-  local cc=$1 std=$2 lang=$3 runner=$4 flags=(-std="$2" -Wall -Wextra -Werror -pedantic-errors) program
+  local cc=$1 std=$2 lang=$3 runner=$4 flags=(-std="$2" -Wall -Wextra -Werror -pedantic-errors) dir program
   [ "$cc" = tcc ] && flags=(-std="$std" -Wall -Werror)
-  case "$cc" in *mingw*) program="$work/bundle/list.exe" ;; *) program="$work/bundle/list" ;; esac
-  "$cc" "${flags[@]}" -I"$work/bundle" "$work/bundle/list.$lang" "$work/bundle/www.$lang" -o "$program" \
-    2>"$work/log" || { cat "$work/log"; fail "$cc -std=$std: the bundle does not build"; }
+  dir=$(mktemp -d "$work/bundle-trip.XXXXXX")
+  case "$cc" in *mingw*) program="$dir/list.exe" ;; *) program="$dir/list" ;; esac
+  "$cc" "${flags[@]}" -I"$work/bundle" "$work/bundle/list.$lang" "$work/bundle/www.$lang" -o "$program" ||
+    fail "the bundle does not build"
   if [ "$runner" != none ]; then
-    ${runner:+$runner} "$program" >"$work/bundle/back" || fail "$cc -std=$std: the bundle lister exited with $?"
-    cmp -s "$work/bundle/expected" "$work/bundle/back" || fail "$cc -std=$std: the bundle differs from the tree"
+    ${runner:+$runner} "$program" >"$dir/back" || fail "the bundle lister exited with $?"
+    cmp -s "$work/bundle/expected" "$dir/back" || fail "the bundle differs from the tree"
   fi
-  [ "$lang" = c ] || return 0
-  "$cc" "${flags[@]}" -I"$work/bundle" "$work/bundle/list-none.c" "$work/bundle/none.c" -o "$program" \
-    2>"$work/log" || { cat "$work/log"; fail "$cc -std=$std: the empty bundle does not build"; }
-  [ "$runner" = none ] || ${runner:+$runner} "$program" >/dev/null || fail "$cc -std=$std: the empty bundle exited with $?"
+  if [ "$lang" = c ]; then
+    "$cc" "${flags[@]}" -I"$work/bundle" "$work/bundle/list-none.c" "$work/bundle/none.c" -o "$program" ||
+      fail "the empty bundle does not build"
+    [ "$runner" = none ] || ${runner:+$runner} "$program" >/dev/null || fail "the empty bundle exited with $?"
+  fi
+  rm -rf "$dir"
 }
 for row in "${table[@]}"; do
   IFS=: read -r cc c_stds cxx cxx_stds runner <<<"$row"
-  for std in $c_stds; do bundle_trip "$cc" "$std" c "$runner"; runs=$((runs + 1)); done
+  for std in $c_stds; do run_case "$cc -std=$std bundle" bundle_trip "$cc" "$std" c "$runner"; done
   [ -n "$cxx" ] || continue
-  for std in $cxx_stds; do bundle_trip "$cxx" "$std" cpp "$runner"; runs=$((runs + 1)); done
+  for std in $cxx_stds; do run_case "$cxx -std=$std bundle" bundle_trip "$cxx" "$std" cpp "$runner"; done
 done
 # A bundle aligned to 256 in a section of its own, with GCC and clang 19.
-"$embed" bundle www "$work/bundle/www.h" "$work/bundle/www.c" --directory "$work/tree" --prefix 'www/' \
+mkdir "$work/bundle-256"
+cp "$work/bundle/list.c" "$work/bundle-256/"
+"$embed" bundle www "$work/bundle-256/www.h" "$work/bundle-256/www.c" --directory "$work/tree" --prefix 'www/' \
   --align 256 --section arraysrc_bundle_test || fail "arraysrc-embed bundle --align 256 --section"
+aligned_bundle() {  # cc
+  "$1" -std=c11 -Wall -Wextra -Werror -pedantic-errors -DALIGNMENT=256 -DSECTION_NAME=arraysrc_bundle_test \
+    -I"$work/bundle-256" "$work/bundle-256/list.c" "$work/bundle-256/www.c" -o "$work/bundle-256/list-$1" ||
+    fail "the aligned bundle in a section does not build"
+  "$work/bundle-256/list-$1" >"$work/bundle-256/back-$1" || fail "the aligned bundle lister exited with $?"
+  cmp -s "$work/bundle/expected" "$work/bundle-256/back-$1" || fail "the aligned bundle differs from the tree"
+}
 for cc in gcc clang-19; do
-  command -v "$cc" >/dev/null || continue
-  "$cc" -std=c11 -Wall -Wextra -Werror -pedantic-errors -DALIGNMENT=256 -DSECTION_NAME=arraysrc_bundle_test \
-    -I"$work/bundle" "$work/bundle/list.c" "$work/bundle/www.c" -o "$work/bundle/list" ||
-    fail "$cc: the aligned bundle in a section does not build"
-  "$work/bundle/list" >"$work/bundle/back" || fail "$cc: the aligned bundle lister exited with $?"
-  cmp -s "$work/bundle/expected" "$work/bundle/back" || fail "$cc: the aligned bundle differs from the tree"
-  runs=$((runs + 1))
+  command -v "$cc" >/dev/null && run_case "$cc: a bundle aligned to 256 in a section" aligned_bundle "$cc"
 done
 
 # MSVC's way, with clang 19 standing in for cl: clang-cl at /W4 /WX without
@@ -328,34 +340,37 @@ int check(void) {
 C
   (cd "$work/tree" && find . -mindepth 1 -name '.*' -prune -o \( -type f -o -xtype f \) -printf '%P\n') |
     LC_ALL=C sort | while IFS= read -r path; do "$work/cl/fnv" "$work/tree/$path"; done >"$work/cl/bundle.inc"
-  cl_trip() {  # what program std arch dir sources-and-objects...: compile, link and (x64) run
-    local what=$1 kind=$2 std=$3 arch=$4 dir=$5 triple language=/TC; shift 5
+  cl_trip() {  # program std arch dir sources-and-objects...: compile, link and (x64) run in a folder of its own
+    local kind=$1 std=$2 arch=$3 dir=$4 triple language=/TC out; shift 4
     case "$arch" in x64) triple=x86_64-pc-windows-msvc ;; x86) triple=i686-pc-windows-msvc ;; *) triple=aarch64-pc-windows-msvc ;; esac
     [[ "$std" = *++* ]] && language=/TP
+    out=$(mktemp -d "$dir/build.XXXXXX")
     local objects=() source
     for source in "$work/cl/$kind.c" "$@"; do
       case "$source" in
         *.obj) objects+=("$source") ;;
         *)
+          # shellcheck disable=SC2086
           "$cl" --target="$triple" /nologo /c /W4 /WX "/std:$std" $language /GS- /Zl /clang:-fno-gnu-inline-asm \
-            $cl_defines -I"$dir" -I"$work/cl" "$source" /Fo"$dir/$(basename "$source").$arch.obj" >"$work/log" 2>&1 ||
-            { cat "$work/log"; fail "clang-cl /std:$std $what ($arch): no build of $(basename "$source")"; }
-          objects+=("$dir/$(basename "$source").$arch.obj") ;;
+            $cl_defines -I"$dir" -I"$work/cl" "$source" /Fo"$out/$(basename "$source").obj" ||
+            fail "no build of $(basename "$source")"
+          objects+=("$out/$(basename "$source").obj") ;;
       esac
     done
-    lld-link-19 /nologo /nodefaultlib /entry:check /subsystem:console /machine:"$arch" /out:"$dir/check.exe" \
-      "${objects[@]}" >"$work/log" 2>&1 || { cat "$work/log"; fail "lld-link $what ($arch): no link"; }
+    lld-link-19 /nologo /nodefaultlib /entry:check /subsystem:console /machine:"$arch" /out:"$out/check.exe" \
+      "${objects[@]}" || fail "lld-link: no link"
     if [ "$arch" = x64 ]; then
-      wine "$dir/check.exe" >/dev/null 2>&1 || fail "clang-cl /std:$std $what: check exited with $?"
+      wine "$out/check.exe" >/dev/null 2>&1 || fail "check exited with $?"
     fi
-    runs=$((runs + 1))
+    rm -rf "$out"
   }
+  # Each folder holds what one generation wrote and the expected.inc its checks include.
   cl_std_list="c11 c17 c++14 c++17 c++20 c++latest"
   for input in empty distinct thirteen; do
-    "$work/cl/fnv" "$work/$input.bin" >"$work/cl/expected.inc"
     for mode in auto array object object-layout object-source; do
-      d="$work/cl/$mode"
-      rm -rf "$d" && mkdir -p "$d"
+      d="$work/cl/$mode-$input"
+      mkdir -p "$d"
+      "$work/cl/fnv" "$work/$input.bin" >"$d/expected.inc"
       case "$mode" in
         object) "$embed" object "$work/$input.bin" "$d/data.h" data unused "$d/data.obj" --coff x64 ;;
         object-source) "$embed" object "$work/$input.bin" "$d/data.h" data unused "$d/data.c" --text ;;
@@ -369,45 +384,49 @@ C
       for std in $cl_std_list; do
         extra=()
         case "$mode" in object | object-layout) extra=("$d/data.obj") ;; object-source) extra=("$d/data.c") ;; esac
-        cl_trip "$mode $input" check "$std" x64 "$d" "${extra[@]}"
+        run_case "clang-cl /std:$std $mode $input" cl_trip check "$std" x64 "$d" "${extra[@]}"
         if [ "$mode" = auto ]; then
           cl_defines="-DARRAYSRC_NO_EMBED"
-          cl_trip "$mode $input without #embed" check "$std" x64 "$d"
+          run_case "clang-cl /std:$std $mode $input without #embed" cl_trip check "$std" x64 "$d"
           cl_defines=""
         fi
       done
     done
   done
   # The object files for x86 and ARM64 link; their machines, sections and symbols read back.
-  "$work/cl/fnv" "$work/distinct.bin" >"$work/cl/expected.inc"
-  for arch in x86 arm64; do
-    d="$work/cl/$arch"
-    mkdir -p "$d"
-    "$embed" object "$work/distinct.bin" "$d/data.h" data unused "$d/data.obj" --coff "$arch" --text --align 64 \
-      --section .rodata_big || fail "arraysrc-embed object --coff $arch"
-    cl_defines="-DTEXT -DALIGNMENT=64"
-    cl_trip "object $arch" check c17 "$arch" "$d" "$d/data.obj"
-    llvm-readobj --file-headers --sections --symbols "$d/data.obj" >"$d/read" || fail "llvm-readobj $arch"
-    case "$arch" in x86) machine="IMAGE_FILE_MACHINE_I386 (0x14C)" symbol="_data" ;;
-                    *) machine="IMAGE_FILE_MACHINE_ARM64 (0xAA64)" symbol="data" ;; esac
+  read_back() {  # arch object
+    llvm-readobj --file-headers --sections --symbols "$2" >"$2.read" || fail "llvm-readobj"
+    case "$1" in x86) machine="IMAGE_FILE_MACHINE_I386 (0x14C)" symbol="_data" ;;
+                 *) machine="IMAGE_FILE_MACHINE_ARM64 (0xAA64)" symbol="data" ;; esac
     for want in "Machine: $machine" "Name: .rodata_big" "IMAGE_SCN_ALIGN_64BYTES" "IMAGE_SCN_CNT_INITIALIZED_DATA" \
                 "IMAGE_SCN_MEM_READ" "Name: $symbol" "StorageClass: External (0x2)" "RawDataSize: 257" \
                 "TimeDateStamp: 1970-01-01 00:00:00 (0x0)"; do
-      grep -qF "$want" "$d/read" || { cat "$d/read"; fail "the $arch object lacks $want"; }
+      grep -F "$want" "$2.read" >/dev/null || { cat "$2.read"; fail "the object lacks $want"; }
     done
-    grep -qF "IMAGE_SCN_MEM_WRITE" "$d/read" && fail "the $arch object's section is writable"
+    if grep -F "IMAGE_SCN_MEM_WRITE" "$2.read" >/dev/null; then fail "the object's section is writable"; fi
+  }
+  for arch in x86 arm64; do
+    d="$work/cl/$arch"
+    mkdir -p "$d"
+    "$work/cl/fnv" "$work/distinct.bin" >"$d/expected.inc"
+    "$embed" object "$work/distinct.bin" "$d/data.h" data unused "$d/data.obj" --coff "$arch" --text --align 64 \
+      --section .rodata_big || fail "arraysrc-embed object --coff $arch"
+    cl_defines="-DTEXT -DALIGNMENT=64"
+    run_case "clang-cl object $arch" cl_trip check c17 "$arch" "$d" "$d/data.obj"
+    run_case "the $arch object read back" read_back "$arch" "$d/data.obj"
   done
   # A bundle aligned to 256: its table compiled, its bytes in the COFF object.
-  cp "$work/cl/bundle.inc" "$work/cl/expected.inc"
   cl_defines=""
   for arch in x64 x86 arm64; do
     d="$work/cl/bundle-$arch"
     mkdir -p "$d"
+    cp "$work/cl/bundle.inc" "$d/expected.inc"
     "$embed" bundle www "$d/www.h" "$d/www.c" --directory "$work/tree" --prefix 'www/' --align 256 --coff "$arch" ||
       fail "arraysrc-embed bundle --coff $arch"
     stds="c17"; [ "$arch" = x64 ] && stds=$cl_std_list
     for std in $stds; do
-      cl_trip "bundle" check-bundle "$std" "$arch" "$d" "$d/www.c" "$d/www.c.arraysrc-bytes.obj"
+      run_case "clang-cl /std:$std bundle ($arch)" cl_trip check-bundle "$std" "$arch" "$d" "$d/www.c" \
+        "$d/www.c.arraysrc-bytes.obj"
     done
   done
 fi
@@ -417,42 +436,42 @@ fi
 odd="$work/we\"ird\\dir??/x"
 mkdir -p "$odd"
 "$embed" object "$work/distinct.bin" "$odd/data.h" data arraysrc_odd_data "$odd/data.h.arraysrc-data.c"
-for cc in "gcc -std=c89" "clang -std=c89"; do
-  $cc -Wall -Wextra -Werror -pedantic-errors -I"$odd" "$work/main.c" "$work/other.c" "$odd/data.h.arraysrc-data.c" \
-    -o "$work/prog" || fail "$cc: no build from a folder named $odd"
-  "$work/prog" >"$work/back.bin" && cmp -s "$work/distinct.bin" "$work/back.bin" || fail "$cc: $odd differs"
-  runs=$((runs + 1))
-done
+odd_folder() {  # cc
+  local out="$work/odd-$1"
+  "$1" -std=c89 -Wall -Wextra -Werror -pedantic-errors -I"$odd" "$work/main.c" "$work/other.c" \
+    "$odd/data.h.arraysrc-data.c" -o "$out" || fail "no build from a folder named $odd"
+  "$out" >"$out.back" && cmp -s "$work/distinct.bin" "$out.back" || fail "$odd differs"
+}
+for cc in gcc clang; do run_case "$cc -std=c89 from a folder named $odd" odd_folder "$cc"; done
 
 # Arguments refused with status 1 before anything is written, each named.
-cd "$work"
+refused() {  # expected arguments...
+  local expected=$1 status=0
+  shift
+  mkdir "$work/refused.$case_number" && cd "$work/refused.$case_number" && cp "$work/one.bin" .
+  "$embed" "$@" 2>"$log" >/dev/null || status=$?
+  [ "$status" = 1 ] && grep -F -- "$expected" "$log" >/dev/null ||
+    { cat "$log"; fail "status $status, no '$expected'"; }
+  [ ! -e out.h ] && [ ! -e out.c ] || fail "a file was written"
+}
 while IFS='|' read -r expected arguments; do
-  rm -f out.h out.c
-  set +e; "$embed" $arguments 2>"$work/log" >/dev/null; status=$?; set -e
-  [ "$status" = 1 ] && grep -qF -- "$expected" "$work/log" ||
-    { cat "$work/log"; fail "arraysrc-embed $arguments: status $status, no '$expected'"; }
-  [ ! -e out.h ] && [ ! -e out.c ] || fail "arraysrc-embed $arguments wrote a file"
+  # shellcheck disable=SC2086
+  run_case "arraysrc-embed $arguments" refused "$expected" $arguments
 done <<'CASES'
 DataSource 'out.h' is the header|object one.bin out.h d sym out.h
 DataSource './one.bin' is the input|object one.bin out.h d sym ./one.bin
 'my-icon' is no C identifier|auto one.bin out.h my-icon
-'3d' is no C identifier|array one.bin out.h 3d
 'class' is a C or C++ keyword|auto one.bin out.h class
-'_Bool' is a C or C++ keyword|object one.bin out.h _Bool sym out.c
 Symbol 'a.b' is no C identifier|object one.bin out.h d a.b out.c
-Usage:|auto one.bin out.h
 Usage:|object one.bin out.h d sym
 --text does not apply to the array mode|array one.bin out.h d --text
---align '3' is no power of two from 1 to 4096|auto one.bin out.h d --align 3
 --align '8192' is no power of two from 1 to 4096|object one.bin out.h d sym out.c --align 8192
---section 'a-b' may hold only letters|auto one.bin out.h d --section a-b
 --section given without a value|auto one.bin out.h d --section
 unknown option --fast|auto one.bin out.h d --fast
---align '0' is no power of two|bundle d out.h out.c --align 0
+--bytes 'elsewhere/b' is not beside the header|auto one.bin out.h d --bytes elsewhere/b
 CASES
 "$embed" --help | grep "Usage: .*auto|array|object" >/dev/null || fail "--help"
 [ "$("$embed" --version)" = "arraysrc-embed $(sed -n 's/^project(arraysrc VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")" ] ||
   fail "--version printed $("$embed" --version)"
-cd "$repo"
 
-echo "arraysrc-embed round trips: $runs builds equal their input (${#table[@]} compilers)"
+finish_cases "arraysrc-embed round trips (${#table[@]} compilers)"

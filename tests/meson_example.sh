@@ -38,6 +38,7 @@ for file in message.txt strings/de.txt strings/en.txt; do
 done
 
 step "a changed file is embedded again; a new one is bundled without reconfiguring"
+wait_past "$work/example-build"
 printf 'A message changed for Meson.\n' >"$message"
 printf 'Bonjour\n' >"$work/example/data/strings/fr.txt"
 quiet meson compile -C "$work/example-build"

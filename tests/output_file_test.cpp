@@ -367,8 +367,10 @@ TEST_F(OutputFile, TheFaultPathsLeaveOutFileAsItWasOrCompletelyReplaced) {
       {"cp /bin/sleep prog && ./prog 5 & sleep 0.3; \"$0\" in prog n >/dev/null; echo $?; cmp -s want.h prog && echo replaced;"
        " kill %1",
        "0\nreplaced\n"},
-      // A reader that has gone stops the run before OutFile is touched.
-      {"echo old >out.h && { sleep 0.3; \"$0\" in out.h n; echo $? >status; } | true; cat status; head -c 9 out.h; ls | wc -l",
+      // A reader that has gone stops the run before OutFile is touched: the
+      // FIFO's reader opens it and exits before the tool starts.
+      {"echo old >out.h && mkfifo gone || exit 1; { exec 3<gone; } & exec 4>gone; wait; rm gone;"
+       " \"$0\" in out.h n >&4; echo $? >status; exec 4>&-; cat status; head -c 9 out.h; ls | wc -l",
        "141\nold\n4\n"},
       // Merged into one pipe, the lines keep the order in which they happened.
       {"\"$0\" in no/such/out.h n 2>&1 | cat", "input file: in, 1000 bytes\n" + tool + ": can't open output file: no/such/out.h\n"},

@@ -1,8 +1,60 @@
 # Shared by the test scripts: sourced after `work` names their scratch folder.
-fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Every random input comes from this seed, printed with every failure, so
+# that a failure can be replayed: ARRAYSRC_TEST_SEED=<seed> tests/<script>.
+seed=${ARRAYSRC_TEST_SEED:-20261209}
+fail() { echo "FAIL: $* (inputs from ARRAYSRC_TEST_SEED=$seed)" >&2; exit 1; }
 step() { echo "--- $*"; }
-# Runs a command with its output kept in $work/log, shown only on failure.
-quiet() { "$@" >"$work/log" 2>&1 || { tail -60 "$work/log"; fail "$*"; }; }
+# Runs a command with its output kept in $log, shown only on failure.
+log="$work/log"
+quiet() { "$@" >"$log" 2>&1 || { tail -60 "$log"; fail "$*"; }; }
+
+# `count` bytes that depend only on the seed and `stream`: the same on every
+# run and machine (MINSTD, exact in awk's doubles).
+seeded_bytes() {  # count stream
+  LC_ALL=C awk -v n="$1" -v s="$((seed + 7919 * $2))" 'BEGIN {
+    s = s % 2147483647; if (s <= 0) s += 2147483646
+    for (i = 0; i < n; i++) { s = (s * 48271) % 2147483647; printf "%c", int(s / 8388608) }
+  }'
+}
+
+# Waits until the clock has passed the time of every file under the paths
+# given, so that a file written next is newer than all of them even where
+# file times keep whole seconds.
+wait_past() {  # path...
+  local newest
+  newest=$(find "$@" -printf '%T@\n' | sort -n | tail -n 1)
+  while [ "$(date +%s)" -le "${newest%.*}" ]; do sleep 0.1; done
+}
+
+# Cases run in the background, as many at a time as there are cores, each
+# with its output (and $log) of its own; a failed case is reported with its
+# name and its output's end, and the others go on. finish_cases waits for
+# them all and fails when any failed.
+case_jobs=${ARRAYSRC_TEST_JOBS:-$(nproc)}
+case_number=0
+run_case() {  # name command...
+  local name=$1
+  shift
+  while [ "$(jobs -rp | wc -l)" -ge "$case_jobs" ]; do wait -n || true; done
+  case_number=$((case_number + 1))
+  (
+    log="$work/log.$case_number"
+    if ! ("$@") >"$work/case.$case_number" 2>&1; then
+      { echo "FAIL: $name"; tail -n 40 "$work/case.$case_number"; } >"$work/failed.$case_number"
+    fi
+  ) &
+}
+finish_cases() {  # what
+  wait
+  local failed=("$work"/failed.*)
+  if [ -e "${failed[0]}" ]; then
+    cat "${failed[@]}" >&2
+    echo "$1: ${#failed[@]} of $case_number cases failed (inputs from ARRAYSRC_TEST_SEED=$seed)" >&2
+    return 1
+  fi
+  echo "$1: all $case_number cases passed"
+}
 # What the examples print for a file: its size and the sum of its bytes
 # modulo 2^32, computed without the tool.
 size_and_sum() {
@@ -21,7 +73,7 @@ make_bundle_tree() {  # dir
   : >"$d/empty"
   printf 'x' >"$d/one"
   awk 'BEGIN { for (i = 0; i < 256; i++) printf "%c", i }' LC_ALL=C >"$d/img/deep/all.bin"
-  head -c 70000 /dev/urandom >"$d/img/big.bin"
+  seeded_bytes 70000 1 >"$d/img/big.bin"
   printf 'quoted' >"$d/with space/a \"quoted\" name"
   printf 'backslash' >"$d/back\\slash"
   printf 'trigraph' >"$d/what??=.txt"
