@@ -41,7 +41,7 @@ check_programs() {
 
 step "the example builds in the sandbox in every mode, with the tools from source, quietly"
 quiet bazel "${startup[@]}" build "${flags[@]}" --spawn_strategy=sandboxed "${programs[@]}" @arraysrc//:arraysrc
-grep -q "input file:" "$work/log" && fail "the tool's progress lines reached Bazel's output"
+if grep -q "input file:" "$work/log"; then fail "the tool's progress lines reached Bazel's output"; fi
 bin=$(bazel "${startup[@]}" info "${flags[@]}" bazel-bin 2>/dev/null)
 check_programs
 # Cacheable anywhere: no generated text of "auto" and "array" holds an absolute path.

@@ -54,9 +54,9 @@ CMAKE
   touch "$p/data.bin"
   quiet cmake --build "$p/b"
   [ "$(mtimes "$p/b")" = "$before" ] || fail "$generator: a touched input recompiled"
-  grep -q "input file:" "$log" && fail "$generator: the build log holds progress lines"
+  if grep -q "input file:" "$log"; then fail "$generator: the build log holds progress lines"; fi
   quiet cmake --build "$p/b"
-  grep -q "Embedding" "$log" && fail "$generator: the rule ran again after one touch"
+  if grep -q "Embedding" "$log"; then fail "$generator: the rule ran again after one touch"; fi
   wait_past "$p/b"
   printf 'other content!\n' >"$p/data.bin"
   quiet cmake --build "$p/b"
@@ -83,7 +83,7 @@ quiet cmake --build "$p/b" --config Release
 before=$(mtimes "$p/b/CMakeFiles/app.dir")
 for config in Debug Release Debug Release; do
   quiet cmake --build "$p/b" --config $config
-  grep -q "Building C object" "$log" && fail "switching to $config recompiled"
+  if grep -q "Building C object" "$log"; then fail "switching to $config recompiled"; fi
 done
 [ "$(mtimes "$p/b/CMakeFiles/app.dir")" = "$before" ] || fail "object files changed on switching"
 expect_output "$p/b/Release/app" "$p/data.bin"
@@ -221,7 +221,7 @@ for generator in Ninja "Unix Makefiles"; do
   quiet cmake --build "$b"
   for mode in AUTO ARRAY OBJECT; do expect_output "$b/app_$mode" "$p/data.bin"; done
   quiet cmake --build "$b"
-  grep -q "Embedding\|Building" "$log" && fail "$generator: an unchanged input rebuilt something"
+  if grep -q "Embedding\|Building" "$log"; then fail "$generator: an unchanged input rebuilt something"; fi
 done
 }
 run_case "every MODE round-trips; OBJECT shares one copy, also for one name in two targets and under LTO" case_4
@@ -289,7 +289,7 @@ CMAKE
   quiet cmake --build "$b"
   check_bundles "first build"
   quiet cmake --build "$b"
-  grep -q "Bundling\|Building" "$log" && fail "$generator: an unchanged tree rebuilt something"
+  if grep -q "Bundling\|Building" "$log"; then fail "$generator: an unchanged tree rebuilt something"; fi
   before=$(mtimes "$b")
   wait_past "$b"
   touch "$p/www/one" "$p/www/img/deep/all.bin"
@@ -311,7 +311,7 @@ CMAKE
   check_bundles "after removing files"
   printf 'dot' >"$p/www/img/.swp"
   quiet cmake --build "$b"
-  grep -q "Building" "$log" && fail "$generator: a new dot file rebuilt something"
+  if grep -q "Building" "$log"; then fail "$generator: a new dot file rebuilt something"; fi
   check_bundles "after adding a dot file"
 done
 }
@@ -347,7 +347,7 @@ quiet cmake --build "$p/b"
 expect_output "$p/b/via_public" "$p/data.bin"
 expect_output "$p/b/via_interface" "$p/data.bin"
 quiet cmake --install "$p/b" --prefix "$p/installed"
-grep -q "$p/b" "$p"/installed/lib/cmake/scope/*.cmake && fail "a build path was exported"
+if grep -q "$p/b" "$p"/installed/lib/cmake/scope/*.cmake; then fail "a build path was exported"; fi
 }
 run_case "PUBLIC through a static library, INTERFACE libraries, an exported target" case_7
 
@@ -512,7 +512,7 @@ CMAKE
     quiet cmake -S "$p" -B "$p/b-$target" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-clang-cl.cmake" \
       -DARRAYSRC_CL_TARGET=$target-pc-windows-msvc -DCMAKE_C_COMPILER="$p/bin/clang-cl" -DCMAKE_PREFIX_PATH="$prefix"
     quiet cmake --build "$p/b-$target"
-    grep -q "data.h.arraysrc-data.c" "$log" && fail "$target: OBJECT compiled a data source"
+    if grep -q "data.h.arraysrc-data.c" "$log"; then fail "$target: OBJECT compiled a data source"; fi
     machine=x64; [ $target = i686 ] && machine=x86
     quiet lld-link-19 /nologo /nodefaultlib /entry:check /subsystem:console /machine:$machine \
       /out:"$p/check-$target.exe" "$p/b-$target/lib.lib"

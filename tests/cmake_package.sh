@@ -57,7 +57,7 @@ example() {  # mode
   stamp=$(stat -c %Y.%y "$header")
   wait_past "$header"
   quiet cmake --build "$bin"
-  grep -q "Embedding" "$log" && fail "the tool ran again with nothing changed"
+  if grep -q "Embedding" "$log"; then fail "the tool ran again with nothing changed"; fi
   [ "$(stat -c %Y.%y "$header")" = "$stamp" ] || fail "header rewritten with nothing changed"
 
   # A reinstalled or rebuilt tool embeds again.
@@ -90,8 +90,9 @@ CMAKE
     fi
   done
   grep -q "no_such_target" "$log" || fail "message does not name the missing target"
-  cmake -S "$work/broken" -B "$work/broken-input2" -DCASE=input -DCMAKE_PREFIX_PATH="$work/prefix" \
-    >"$log" 2>&1 && fail "configure succeeded with a missing input"
+  if cmake -S "$work/broken" -B "$work/broken-input2" -DCASE=input -DCMAKE_PREFIX_PATH="$work/prefix" >"$log" 2>&1; then
+    fail "configure succeeded with a missing input"
+  fi
   grep -q "no_such_file.bin" "$log" || fail "message does not name the missing input"
 }
 run_case "configure errors name what is missing" configure_errors

@@ -113,9 +113,16 @@ for input in empty one thirteen distinct large; do
       IFS=: read -r cc c_stds cxx cxx_stds runner <<<"$row"
       # The large input once per compiler and language, in its newest mode.
       if [ "$input" = large ]; then c_stds=${c_stds##* }; cxx_stds=${cxx_stds##* }; fi
-      for std in $c_stds; do run_case "$cc -std=$std $mode $input" round_trip "$cc" "$std" c "$mode" "$input" "$runner"; done
+      for std in $c_stds; do
+        # Where the automatic mode reads the same array text, the array mode builds nothing new.
+        [ "$mode" != array ] || has_embed "$cc" "$std" c || continue
+        run_case "$cc -std=$std $mode $input" round_trip "$cc" "$std" c "$mode" "$input" "$runner"
+      done
       [ -n "$cxx" ] || continue
-      for std in $cxx_stds; do run_case "$cxx -std=$std $mode $input" round_trip "$cxx" "$std" cpp "$mode" "$input" "$runner"; done
+      for std in $cxx_stds; do
+        [ "$mode" != array ] || has_embed "$cxx" "$std" cpp || continue
+        run_case "$cxx -std=$std $mode $input" round_trip "$cxx" "$std" cpp "$mode" "$input" "$runner"
+      done
     done
   done
 done
@@ -193,7 +200,9 @@ for layout in "${layouts[@]}"; do
         for language in c cpp; do
           compiler=$cc stds=$c_stds
           [ "$language" = c ] || { compiler=$cxx stds=$cxx_stds; }
-          for std in $stds; do
+          # GCC and Clang take the same attribute in every language mode: the
+          # oldest and the newest stand for the others.
+          for std in $(echo "$stds" | awk '{ print $1, (NF > 1 ? $NF : "") }'); do
             name="$compiler -std=$std $mode $options $input"
             # shellcheck disable=SC2086
             run_case "$name" layout_trip "$gen" "$compiler" "$std" $language "$mode" "$input" "$runner" $defines
@@ -365,9 +374,11 @@ C
     rm -rf "$out"
   }
   # Each folder holds what one generation wrote and the expected.inc its checks include.
-  cl_std_list="c11 c17 c++14 c++17 c++20 c++latest"
+  # The oldest and newest of each language; the array mode is what the
+  # automatic one builds without #embed.
+  cl_std_list="c11 c17 c++14 c++latest"
   for input in empty distinct thirteen; do
-    for mode in auto array object object-layout object-source; do
+    for mode in auto object object-layout object-source; do
       d="$work/cl/$mode-$input"
       mkdir -p "$d"
       "$work/cl/fnv" "$work/$input.bin" >"$d/expected.inc"

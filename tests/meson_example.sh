@@ -26,11 +26,11 @@ cp -r "$repo/examples/meson" "$work/example"
 snapshot "$work/example/subprojects/arraysrc"
 message="$work/example/data/message.txt"
 quiet meson setup "$work/example-build" "$work/example"
-grep -q "This will fail in a cross build" "$work/log" && fail "setup warns of installing build-machine targets"
+if grep -q "This will fail in a cross build" "$work/log"; then fail "setup warns of installing build-machine targets"; fi
 quiet meson compile -C "$work/example-build"
 [ "$("$work/example-build/embed_example")" = "$(size_and_sum "$message")" ] || fail "wrong output"
 meson introspect --installed "$work/example-build" >"$work/installed"
-grep -q "arraysrc" "$work/installed" && { cat "$work/installed"; fail "the subproject installs into its user's project"; }
+if grep -q "arraysrc" "$work/installed"; then cat "$work/installed"; fail "the subproject installs into its user's project"; fi
 
 for file in message.txt strings/de.txt strings/en.txt; do
   [ "$("$work/example-build/bundle_example" "assets/$file")" = "$(size_and_sum "$work/example/data/$file")" ] ||

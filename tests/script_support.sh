@@ -40,9 +40,15 @@ run_case() {  # name command...
   case_number=$((case_number + 1))
   (
     log="$work/log.$case_number"
-    if ! ("$@") >"$work/case.$case_number" 2>&1; then
-      { echo "FAIL: $name"; tail -n 40 "$work/case.$case_number"; } >"$work/failed.$case_number"
-    fi
+    # Not in a condition, where the shell would ignore -e: the case stops at
+    # its first failing command, as the scripts' own lines do.
+    (
+      set -eE
+      trap 'echo "failed at line $LINENO: $BASH_COMMAND" >&2' ERR
+      "$@"
+      exit 0
+    ) >"$work/case.$case_number" 2>&1 &
+    wait $! || { echo "FAIL: $name"; tail -n 40 "$work/case.$case_number"; } >"$work/failed.$case_number"
   ) &
 }
 finish_cases() {  # what

@@ -6,9 +6,9 @@
 namespace arraysrc::embed {
 namespace {
 
-// Which commands take an option: a bit per command.
+// Which commands take an option: a bit per command. The array mode takes
+// none: it is the command line's exact text.
 constexpr unsigned for_auto = 1u << static_cast<unsigned>(embed_command::automatic);
-constexpr unsigned for_array = 1u << static_cast<unsigned>(embed_command::array);
 constexpr unsigned for_object = 1u << static_cast<unsigned>(embed_command::object);
 constexpr unsigned for_bundle = 1u << static_cast<unsigned>(embed_command::bundle);
 constexpr unsigned for_single = for_auto | for_object;
