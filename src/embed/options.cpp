@@ -13,42 +13,59 @@ constexpr unsigned for_object = 1u << static_cast<unsigned>(embed_command::objec
 constexpr unsigned for_bundle = 1u << static_cast<unsigned>(embed_command::bundle);
 constexpr unsigned for_single = for_auto | for_object;
 
-enum class option_field {
-  text, align, section, coff, incbin_only, bytes, array_text, object,
-  directory, glob, exclude, file, files_from, base, prefix, depfile, depfile_target,
-};
+// How an option's value is read, where it is more than a text or a list entry.
+enum class option_reading { as_given, text, align, section, coff, incbin_only, file };
 
+// One option: its name, its value's name in the usage text (null for a
+// flag), the commands that take it, and what it sets: one of the texts or
+// lists of the request or of its bundle selection, or what `reading` says.
 struct option_spec {
   const char* name;
-  const char* value;  // the value's name in the usage text; null for a flag
+  const char* value;
   unsigned commands;
-  option_field field;
   const char* help;
+  option_reading reading = option_reading::as_given;
+  std::string embed_request::*text = nullptr;
+  std::vector<std::string> embed_request::*list = nullptr;
+  std::string bundle_selection::*selection_text = nullptr;
+  std::vector<std::string> bundle_selection::*selection_list = nullptr;
 };
 
-constexpr option_spec options[] = {
-    {"--text", nullptr, for_single, option_field::text, "one zero byte after the data, not counted in its size"},
-    {"--align", "N", for_single | for_bundle, option_field::align, "align the data to N, a power of two up to 4096"},
-    {"--section", "Name", for_single | for_bundle, option_field::section, "place the data in this read-only section"},
-    {"--coff", "x64|x86|arm64", for_object | for_bundle, option_field::coff,
-     "write the bytes as a COFF object for MSVC-like toolchains"},
-    {"--incbin-only", nullptr, for_object | for_bundle, option_field::incbin_only,
-     "no array text: only GCC and Clang compile the data source"},
-    {"--bytes", "File", for_single | for_bundle, option_field::bytes,
-     "the copy of the input (the bundle's blob) goes here, beside the header (the data source)"},
-    {"--array-text", "File", for_single | for_bundle, option_field::array_text,
-     "the array text goes here, beside the header (the data source)"},
-    {"--object", "File", for_bundle, option_field::object, "the blob's COFF object goes here"},
-    {"--directory", "Dir", for_bundle, option_field::directory, "walk this folder at any depth"},
-    {"--glob", "Pattern", for_bundle, option_field::glob, "take only the walked files that match"},
-    {"--exclude", "Pattern", for_bundle, option_field::exclude, "leave out the walked files that match"},
-    {"--file", "File", for_bundle, option_field::file, "add this file"},
-    {"--files-from", "ListFile", for_bundle, option_field::files_from,
-     "add the files listed, one a line: File, or Path<tab>File"},
-    {"--base", "Dir", for_bundle, option_field::base, "name added files by their path below this folder"},
-    {"--prefix", "Prefix", for_bundle, option_field::prefix, "put this before every path"},
-    {"--depfile", "File", for_bundle, option_field::depfile, "write the files and folders read, for the build tool"},
-    {"--depfile-target", "Target", for_bundle, option_field::depfile_target, "the depfile's rule (the header)"},
+const option_spec options[] = {
+    {.name = "--text", .value = nullptr, .commands = for_single,
+     .help = "one zero byte after the data, not counted in its size", .reading = option_reading::text},
+    {.name = "--align", .value = "N", .commands = for_single | for_bundle,
+     .help = "align the data to N, a power of two up to 4096", .reading = option_reading::align},
+    {.name = "--section", .value = "Name", .commands = for_single | for_bundle,
+     .help = "place the data in this read-only section", .reading = option_reading::section},
+    {.name = "--coff", .value = "x64|x86|arm64", .commands = for_object | for_bundle,
+     .help = "write the bytes as a COFF object for MSVC-like toolchains", .reading = option_reading::coff},
+    {.name = "--incbin-only", .value = nullptr, .commands = for_object | for_bundle,
+     .help = "no array text: only GCC and Clang compile the data source", .reading = option_reading::incbin_only},
+    {.name = "--bytes", .value = "File", .commands = for_single | for_bundle,
+     .help = "the copy of the input (the bundle's blob) goes here", .text = &embed_request::bytes_path},
+    {.name = "--array-text", .value = "File", .commands = for_single | for_bundle,
+     .help = "the array text goes here, beside the header (the data source)", .text = &embed_request::array_path},
+    {.name = "--object", .value = "File", .commands = for_bundle, .help = "the blob's COFF object goes here",
+     .text = &embed_request::object_path},
+    {.name = "--directory", .value = "Dir", .commands = for_bundle, .help = "walk this folder at any depth",
+     .selection_text = &bundle_selection::directory},
+    {.name = "--glob", .value = "Pattern", .commands = for_bundle, .help = "take only the walked files that match",
+     .selection_list = &bundle_selection::globs},
+    {.name = "--exclude", .value = "Pattern", .commands = for_bundle, .help = "leave out the walked files that match",
+     .selection_list = &bundle_selection::excludes},
+    {.name = "--file", .value = "File", .commands = for_bundle, .help = "add this file",
+     .reading = option_reading::file},
+    {.name = "--files-from", .value = "ListFile", .commands = for_bundle,
+     .help = "add the files listed, one a line: File, or Path<tab>File", .list = &embed_request::file_lists},
+    {.name = "--base", .value = "Dir", .commands = for_bundle,
+     .help = "name added files by their path below this folder", .selection_text = &bundle_selection::base},
+    {.name = "--prefix", .value = "Prefix", .commands = for_bundle, .help = "put this before every path",
+     .selection_text = &bundle_selection::prefix},
+    {.name = "--depfile", .value = "File", .commands = for_bundle,
+     .help = "write the files and folders read, for the build tool", .text = &embed_request::depfile},
+    {.name = "--depfile-target", .value = "Target", .commands = for_bundle, .help = "the depfile's rule (the header)",
+     .text = &embed_request::depfile_target},
 };
 
 const option_spec* find_option(const std::string& name) {
@@ -86,60 +103,33 @@ bool read_command(const std::string& name, embed_command& command) {
 // Sets what `option` sets from `value`; "" or what is wrong with the value.
 std::string apply(const option_spec& option, const std::string& value, embed_request& request) {
   const std::string named = std::string(option.name) + " '" + value + "' ";
-  switch (option.field) {
-    case option_field::text:
+  if (option.text != nullptr) request.*option.text = value;
+  if (option.list != nullptr) (request.*option.list).push_back(value);
+  if (option.selection_text != nullptr) request.selection.*option.selection_text = value;
+  if (option.selection_list != nullptr) (request.selection.*option.selection_list).push_back(value);
+  switch (option.reading) {
+    case option_reading::as_given:
+      break;
+    case option_reading::text:
       request.layout.text = true;
       break;
-    case option_field::align:
+    case option_reading::align:
       if (!parse_alignment(value, request.layout.alignment)) return named + std::string(contract::alignment_rule);
       break;
-    case option_field::section:
+    case option_reading::section:
       if (!is_section_name(value)) return named + std::string(contract::section_rule);
       request.layout.section = value;
       break;
-    case option_field::coff:
+    case option_reading::coff:
       if (!parse_coff_machine(value, request.machine)) return named + "is none of x64, x86 and arm64";
       request.format = object_format::coff;
       request.array_text = false;
       break;
-    case option_field::incbin_only:
+    case option_reading::incbin_only:
       request.array_text = false;
       break;
-    case option_field::bytes:
-      request.bytes_path = value;
-      break;
-    case option_field::array_text:
-      request.array_path = value;
-      break;
-    case option_field::object:
-      request.object_path = value;
-      break;
-    case option_field::directory:
-      request.selection.directory = value;
-      break;
-    case option_field::glob:
-      request.selection.globs.push_back(value);
-      break;
-    case option_field::exclude:
-      request.selection.excludes.push_back(value);
-      break;
-    case option_field::file:
+    case option_reading::file:
       request.selection.listed.push_back(bundle_file{"", value});
-      break;
-    case option_field::files_from:
-      request.file_lists.push_back(value);
-      break;
-    case option_field::base:
-      request.selection.base = value;
-      break;
-    case option_field::prefix:
-      request.selection.prefix = value;
-      break;
-    case option_field::depfile:
-      request.depfile = value;
-      break;
-    case option_field::depfile_target:
-      request.depfile_target = value;
       break;
   }
   return "";
