@@ -35,7 +35,7 @@ expect_output() {  # program file [argument]: the program prints the file's size
   [ "$("$1" ${3:+"$3"})" = "$want" ] || fail "$1 $3 printed $("$1" ${3:+"$3"}), expected $want"
 }
 
-case_1() {
+touched_and_changed_inputs() {
 for generator in Ninja "Unix Makefiles"; do
   p="$work/touch-${generator// /}"
   new_project "$p"
@@ -64,9 +64,9 @@ CMAKE
   expect_output "$p/b/app" "$p/data.bin"
 done
 }
-run_case "an unchanged input recompiles nothing; a changed one does (Ninja and Makefiles)" case_1
+run_case "an unchanged input recompiles nothing; a changed one does (Ninja and Makefiles)" touched_and_changed_inputs
 
-case_2() {
+multi_config() {
 p="$work/multi"
 new_project "$p"
 printf 'multi\n' >"$p/data.bin"
@@ -88,9 +88,9 @@ done
 [ "$(mtimes "$p/b/CMakeFiles/app.dir")" = "$before" ] || fail "object files changed on switching"
 expect_output "$p/b/Release/app" "$p/data.bin"
 }
-run_case "Ninja Multi-Config through add_subdirectory: switching configurations recompiles nothing" case_2
+run_case "Ninja Multi-Config through add_subdirectory: switching configurations recompiles nothing" multi_config
 
-case_3() {
+subfolders_and_generated_inputs() {
 p="$work/tree"
 new_project "$p"
 mkdir -p "$p/assets"
@@ -142,9 +142,9 @@ for generator in Ninja "Unix Makefiles"; do
   printf 'from the assets folder\n' >"$p/assets/data.bin"
 done
 }
-run_case "calls from a subfolder, generated inputs, one name in two targets (Ninja and Makefiles)" case_3
+run_case "calls from a subfolder, generated inputs, one name in two targets (Ninja and Makefiles)" subfolders_and_generated_inputs
 
-case_4() {
+every_mode() {
 p="$work/modes"
 new_project "$p"
 seeded_bytes 100000 10 >"$p/data.bin"
@@ -224,10 +224,10 @@ for generator in Ninja "Unix Makefiles"; do
   if grep -q "Embedding\|Building" "$log"; then fail "$generator: an unchanged input rebuilt something"; fi
 done
 }
-run_case "every MODE round-trips; OBJECT shares one copy, also for one name in two targets and under LTO" case_4
+run_case "every MODE round-trips; OBJECT shares one copy, also for one name in two targets and under LTO" every_mode
 
 if command -v clang-19 >/dev/null; then
-  case_5() {
+  clang19_embed() {
   p="$work/clang19"
   new_project "$p"
   cp "$p/main.c" "$p/main.cpp"
@@ -249,10 +249,10 @@ CMAKE
   ninja -C "$p/b" -t deps CMakeFiles/app.dir/main.cpp.o | grep "arraysrc-bytes.inc" >/dev/null ||
     fail "clang 19 did not #embed the copy"
   }
-  run_case "clang 19 compiles the AUTO header through #embed, and C++-only projects take OBJECT" case_5
+  run_case "clang 19 compiles the AUTO header through #embed, and C++-only projects take OBJECT" clang19_embed
 fi
 
-case_6() {
+bundles_follow_their_tree() {
 for generator in Ninja "Unix Makefiles"; do
   p="$work/bundle-${generator// /}"
   mkdir -p "$p"
@@ -315,9 +315,9 @@ CMAKE
   check_bundles "after adding a dot file"
 done
 }
-run_case "bundles follow their tree: files added, removed, changed and touched (Ninja and Makefiles)" case_6
+run_case "bundles follow their tree: files added, removed, changed and touched (Ninja and Makefiles)" bundles_follow_their_tree
 
-case_7() {
+scopes_and_exports() {
 p="$work/scope"
 new_project "$p"
 printf 'shared by a library\n' >"$p/data.bin"
@@ -349,9 +349,9 @@ expect_output "$p/b/via_interface" "$p/data.bin"
 quiet cmake --install "$p/b" --prefix "$p/installed"
 if grep -q "$p/b" "$p"/installed/lib/cmake/scope/*.cmake; then fail "a build path was exported"; fi
 }
-run_case "PUBLIC through a static library, INTERFACE libraries, an exported target" case_7
+run_case "PUBLIC through a static library, INTERFACE libraries, an exported target" scopes_and_exports
 
-case_8() {
+refused_arguments() {
 p="$work/refused"
 mkdir -p "$p/a_folder"
 printf 'x' >"$p/data.bin"
@@ -415,9 +415,11 @@ check_refused "MODE OBJECT adds a source to 'lib'" 'arraysrc_embed(lib data.bin 
 check_refused "'d.h' is already embedded into target 'lib'" 'arraysrc_embed(lib data.bin d)
 arraysrc_embed(lib data.bin other HEADER d.h)'
 }
-run_case "refused arguments, each named" case_8
+run_case "refused arguments, each named" refused_arguments
 
-case_9() {
+too_old_cmake() {
+p="$work/too-old"
+mkdir -p "$p"
 cat >"$p/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.20)
 project(old NONE)
@@ -432,10 +434,10 @@ rm -rf "$p/b"
 quiet cmake -S "$p" -B "$p/b" -DCMAKE_PREFIX_PATH="$prefix"
 grep -q "refused: arraysrc needs CMake 3.20 or newer" "$log" || { cat "$log"; fail "no clear refusal"; }
 }
-run_case "the package refuses a CMake older than it needs" case_9
+run_case "the package refuses a CMake older than it needs" too_old_cmake
 
 if command -v x86_64-w64-mingw32-gcc-posix >/dev/null; then
-  case_10() {
+  mingw_cross_build() {
   p="$work/cross"
   new_project "$p"
   printf 'cross\n' >"$p/data.bin"
@@ -473,11 +475,11 @@ CMAKE
   quiet cmake --build "$p/b"
   [ -f "$p/b/app.exe" ] || fail "no app.exe"
   }
-  run_case "a MinGW-w64 cross build through add_subdirectory needs a host arraysrc" case_10
+  run_case "a MinGW-w64 cross build through add_subdirectory needs a host arraysrc" mingw_cross_build
 fi
 
 if command -v clang-19 >/dev/null && command -v lld-link-19 >/dev/null && command -v wine >/dev/null; then
-  case_11() {
+  clang_cl() {
   p="$work/clang-cl"
   mkdir -p "$p/bin" "$p/tree/sub"
   ln -s "$(command -v clang-19)" "$p/bin/clang-cl"
@@ -521,7 +523,7 @@ CMAKE
   quiet cmake --build "$p/b-x86_64"
   if grep -q "Embedding\|Bundling\|Building" "$log"; then fail "clang-cl: an unchanged input rebuilt something"; fi
   }
-  run_case "MSVC's way, clang-cl standing in for cl: OBJECT and bundles link COFF objects, no assembler" case_11
+  run_case "MSVC's way, clang-cl standing in for cl: OBJECT and bundles link COFF objects, no assembler" clang_cl
 fi
 
 finish_cases "arraysrc_embed in real projects"

@@ -63,6 +63,10 @@ awk 'BEGIN { for (i = 0; i < 256; i++) printf "%c", i }' LC_ALL=C >"$work/distin
 seeded_bytes 1048576 2 >"$work/large.bin"
 [ "$(stat -c %s "$work/distinct.bin")" = 256 ] || fail "awk did not write 256 bytes"
 
+oldest_and_newest() {  # std...: the first and the last of a list
+  [ $# -eq 0 ] || echo "$1" "${@: -1}" | awk '{ print $1, ($2 != $1 ? $2 : "") }'
+}
+
 has_embed() {  # cc std lang
   local x=c; [ "$3" = cpp ] && x=c++
   printf '#if !defined(__has_embed)\n#error\n#endif\n' | "$1" -std="$2" -E -x $x - >/dev/null 2>&1
@@ -111,8 +115,15 @@ for input in empty one thirteen distinct large; do
     fi
     for row in "${table[@]}"; do
       IFS=: read -r cc c_stds cxx cxx_stds runner <<<"$row"
-      # The large input once per compiler and language, in its newest mode.
-      if [ "$input" = large ]; then c_stds=${c_stds##* }; cxx_stds=${cxx_stds##* }; fi
+      # Every language mode reads the 256 distinct bytes, which span lines;
+      # the edge sizes go through the oldest and the newest mode, and the
+      # large input through the newest: the text's constructs are the same
+      # for every size, so the other pairs would build nothing new.
+      case "$input" in
+        distinct) ;;
+        large) c_stds=${c_stds##* } cxx_stds=${cxx_stds##* } ;;
+        *) c_stds=$(oldest_and_newest $c_stds) cxx_stds=$(oldest_and_newest $cxx_stds) ;;
+      esac
       for std in $c_stds; do
         # Where the automatic mode reads the same array text, the array mode builds nothing new.
         [ "$mode" != array ] || has_embed "$cc" "$std" c || continue
@@ -202,7 +213,7 @@ for layout in "${layouts[@]}"; do
           [ "$language" = c ] || { compiler=$cxx stds=$cxx_stds; }
           # GCC and Clang take the same attribute in every language mode: the
           # oldest and the newest stand for the others.
-          for std in $(echo "$stds" | awk '{ print $1, (NF > 1 ? $NF : "") }'); do
+          for std in $(oldest_and_newest $stds); do
             name="$compiler -std=$std $mode $options $input"
             # shellcheck disable=SC2086
             run_case "$name" layout_trip "$gen" "$compiler" "$std" $language "$mode" "$input" "$runner" $defines

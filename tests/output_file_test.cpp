@@ -84,13 +84,15 @@ TEST_F(OutputFile, TwoRunsOntoOneOutFileLeaveOneCompleteOutput) {
   const bytes second = testing::random_bytes(5000000, 8);
   write_file(path("first"), testing::as_text(first));
   write_file(path("second"), testing::as_text(second));
+  const std::string first_text = expected_array("n", first);
+  const std::string second_text = expected_array("n", second);
   for (int round = 0; round < 3; ++round) {
     testing::started_run a = testing::start({"arraysrc", path("first"), path("out.h"), "n"});
     testing::started_run b = testing::start({"arraysrc", path("second"), path("out.h"), "n"});
     EXPECT_EQ(testing::finish(a).status, 0);
     EXPECT_EQ(testing::finish(b).status, 0);
     const std::string result = read_file(path("out.h"));
-    EXPECT_TRUE(result == expected_array("n", first) || result == expected_array("n", second))
+    EXPECT_TRUE(result == first_text || result == second_text)
         << "round " << round << ": a mix of " << result.size() << " bytes";
   }
   EXPECT_TRUE(leftovers(dir, {"first", "second", "out.h"}).empty());
