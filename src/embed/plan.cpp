@@ -88,8 +88,19 @@ bool plan_bundle(const embed_request& request, embed_plan& plan, std::string& pr
 
 bool plan_outputs(const embed_request& request, embed_plan& plan, std::string& problem) {
   plan = embed_plan{};
-  return request.command == embed_command::bundle ? plan_bundle(request, plan, problem)
-                                                  : plan_single(request, plan, problem);
+  const bool planned = request.command == embed_command::bundle ? plan_bundle(request, plan, problem)
+                                                                : plan_single(request, plan, problem);
+  if (!planned) return false;
+  // Side files named by the rule may land on the input or on one another.
+  for (std::size_t i = 0; i < plan.outputs.size(); ++i) {
+    const std::string& path = plan.outputs[i].path;
+    if (!request.input.empty() && files::same_path(path, request.input)) problem = "'" + path + "' is the input";
+    for (std::size_t j = 0; j < i && problem.empty(); ++j) {
+      if (files::same_path(path, plan.outputs[j].path)) problem = "'" + path + "' would be written twice";
+    }
+    if (!problem.empty()) return false;
+  }
+  return true;
 }
 
 }  // namespace arraysrc::embed

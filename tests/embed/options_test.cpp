@@ -135,6 +135,10 @@ TEST(EmbedPlan, RefusesOutputsThatOverwriteEachOtherOrSitWhereTheTextsWontFindTh
       {"auto in g/d.h d --bytes b", "--bytes 'b' is not beside the header"},
       {"auto in g/d.h d --array-text h/a", "--array-text 'h/a' is not beside the header"},
       {"bundle w w.h g/w.c --array-text a", "--array-text 'a' is not beside the data source"},
+      {"auto in d.h d --bytes d.h", "'d.h' would be written twice"},
+      {"object in d.h d s d.c --array-text ./d.c", "'d.c' would be written twice"},
+      {"auto in d.h d --array-text in", "'in' is the input"},
+      {"bundle w w.h w.c --object w.c --coff x64", "'w.c' would be written twice"},
   };
   for (const auto& [line, expected] : cases) {
     embed_request request;
