@@ -13,7 +13,7 @@ namespace {
 using testing::bytes;
 using testing::stream_ptr;
 
-array_writer writer;
+array_writer stream_writer;
 
 stream_ptr stream_holding(const bytes& content) {
   stream_ptr stream = testing::scratch_stream();
@@ -32,10 +32,10 @@ struct streamed {
 streamed stream_through(const bytes& content, byte_count size) {
   stream_ptr in = stream_holding(content);
   stream_ptr out = testing::scratch_stream();
-  start_writer(writer, out.get());
-  write_header(writer, "chunk", size);
-  streamed run{stream_bytes(in.get(), writer, size), {}, 0};
-  if (run.result == stream_result::done) finish_array(writer);
+  start_writer(stream_writer, out.get());
+  write_header(stream_writer, "chunk", size);
+  streamed run{stream_bytes(in.get(), stream_writer, size), {}, 0};
+  if (run.result == stream_result::done) finish_array(stream_writer);
   run.text = testing::read_stream(out.get());
   run.input_position = std::ftell(in.get());
   return run;
@@ -71,14 +71,14 @@ TEST(ChunkStream, StopsAtAnInputShorterThanItsMeasuredSize) {
 }
 
 TEST(ChunkStream, StopsAtAFailedWrite) {
-  // Its output fills the writer's block several times over.
+  // Its output fills the stream_writer's block several times over.
   const byte_count size = static_cast<byte_count>(writer_block_size);
   const bytes content = testing::random_bytes(writer_block_size, 4);
   stream_ptr in = stream_holding(content);
   stream_ptr full = testing::unwritable_stream();
   ASSERT_NE(full, nullptr);
-  start_writer(writer, full.get());
-  EXPECT_EQ(stream_bytes(in.get(), writer, size), stream_result::write_failed);
+  start_writer(stream_writer, full.get());
+  EXPECT_EQ(stream_bytes(in.get(), stream_writer, size), stream_result::write_failed);
   // It stopped well before reading the whole input.
   EXPECT_LT(std::ftell(in.get()), size);
 }
