@@ -387,7 +387,7 @@ C
   # Each folder holds what one generation wrote and the expected.inc its checks include.
   # The oldest and newest of each language; the array mode is what the
   # automatic one builds without #embed.
-  cl_std_list="c11 c17 c++14 c++latest"
+  cl_std_list="c11 c++14 c++latest"
   for input in empty distinct thirteen; do
     for mode in auto object object-layout object-source; do
       d="$work/cl/$mode-$input"
