@@ -27,7 +27,6 @@ write_result begin_pieces(piecewise_output& pieces, const std::string& path, con
   pieces.output = plan_output(path);
   if (!open_output(pieces.output, input)) return write_result::not_opened;
   pieces.same = static_cast<bool>(pieces.output.previous);
-  pieces.written = 0;
   return write_result::written;
 }
 
@@ -39,7 +38,6 @@ bool write_piece(piecewise_output& pieces, std::span<const unsigned char> bytes)
   }
   pieces.same = pieces.same && continues_with(pieces.output.previous.get(),
                                               reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  pieces.written += static_cast<byte_count>(bytes.size());
   return true;
 }
 

@@ -18,7 +18,6 @@ enum class write_result { written, not_opened, failed, read_failed };
 struct piecewise_output {
   files::output_file output;
   bool same = false;
-  byte_count written = 0;
 };
 
 /// Opens `path` for writing in pieces. `input` is refused as the output.
