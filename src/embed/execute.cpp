@@ -128,11 +128,6 @@ int write_output(run_state& run, const planned_output& output) {
   return status_success;
 }
 
-int refuse(const std::string& program, const std::string& what) {
-  std::fprintf(stderr, "%s: %s\n", program.c_str(), what.c_str());
-  return status_usage;
-}
-
 // The bundle's files: walked, listed and sorted, leaving out its own outputs
 // where the tree holds the build folder.
 int gather_files(run_state& run) {

@@ -51,8 +51,7 @@ int run_embed(const std::vector<std::string>& arguments) {
       if (embed::plan_outputs(request, plan, problem)) return embed::execute_plan(program, request, plan);
       break;
   }
-  std::fprintf(stderr, "%s: %s\n", program.c_str(), problem.c_str());
-  return files::status_usage;
+  return files::refuse(program, problem);
 }
 
 }  // namespace

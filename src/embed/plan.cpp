@@ -6,11 +6,6 @@
 namespace arraysrc::embed {
 namespace {
 
-std::string folder_of(const std::string& path) {
-  const std::size_t separator = path.find_last_of("/\\");
-  return separator == std::string::npos ? "." : separator == 0 ? "/" : path.substr(0, separator);
-}
-
 // A side file given by the rule, else one named after `owner`.
 std::string side_path(const std::string& given, const std::string& owner, std::string_view suffix) {
   return given.empty() ? owner + std::string(suffix) : given;
@@ -18,7 +13,7 @@ std::string side_path(const std::string& given, const std::string& owner, std::s
 
 // The texts name their side files by file name alone: they must sit beside them.
 std::string beside(const char* option, const std::string& given, const std::string& owner, const char* what) {
-  if (given.empty() || files::same_path(folder_of(given), folder_of(owner))) return "";
+  if (given.empty() || files::same_path(files::parent_folder(given), files::parent_folder(owner))) return "";
   return std::string(option) + " '" + given + "' is not beside the " + what;
 }
 
@@ -94,7 +89,10 @@ bool plan_outputs(const embed_request& request, embed_plan& plan, std::string& p
   // Side files named by the rule may land on the input or on one another.
   for (std::size_t i = 0; i < plan.outputs.size(); ++i) {
     const std::string& path = plan.outputs[i].path;
-    if (!request.input.empty() && files::same_path(path, request.input)) problem = "'" + path + "' is the input";
+    // A header named onto the input fails when it is opened, as it always has.
+    if (!request.input.empty() && path != request.header && files::same_path(path, request.input)) {
+      problem = "'" + path + "' is the input";
+    }
     for (std::size_t j = 0; j < i && problem.empty(); ++j) {
       if (files::same_path(path, plan.outputs[j].path)) problem = "'" + path + "' would be written twice";
     }

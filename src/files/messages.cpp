@@ -8,6 +8,11 @@ std::string program_name(const std::vector<std::string>& arguments, const char* 
   return (!arguments.empty() && !arguments[0].empty()) ? arguments[0] : fallback;
 }
 
+int refuse(const std::string& program, const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), what.c_str());
+  return status_usage;
+}
+
 int fail(const std::string& program, const char* message, const std::string& path, int status) {
   std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), message, path.c_str());
   return status;

@@ -22,6 +22,10 @@ enum exit_status : int {
 /// caller passed none (the kernel may hand over an empty argv[0]).
 std::string program_name(const std::vector<std::string>& arguments, const char* fallback);
 
+/// Prints "<program>: <what>" on standard error for arguments refused;
+/// returns status_usage.
+int refuse(const std::string& program, const std::string& what);
+
 /// Prints "<program>: <message>: <path>" on standard error; returns `status`.
 int fail(const std::string& program, const char* message, const std::string& path, int status);
 

@@ -33,6 +33,11 @@ bool relative_below(const std::string& base, const std::string& path, std::strin
   return !below.empty() && relative != "." && relative != ".." && relative.rfind("../", 0) != 0;
 }
 
+std::string parent_folder(const std::string& path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  return separator == std::string::npos ? "." : separator == 0 ? "/" : path.substr(0, separator);
+}
+
 std::string base_name(const std::string& path) {
   const std::size_t separator = path.find_last_of("/\\");
   return separator == std::string::npos ? path : path.substr(separator + 1);

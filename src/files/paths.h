@@ -15,6 +15,10 @@ bool same_path(const std::string& a, const std::string& b);
 /// is not inside `base` (or is `base` itself).
 bool relative_below(const std::string& base, const std::string& path, std::string& relative);
 
+/// The folder `path` names a file in: what comes before its last '/' or
+/// '\', "." where there is none.
+std::string parent_folder(const std::string& path);
+
 /// The last name of `path`, after its last '/' or '\'.
 std::string base_name(const std::string& path);
 
