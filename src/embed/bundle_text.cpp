@@ -27,6 +27,17 @@ std::string bundle_symbol(const std::string& name) { return "arraysrc_bundle_" +
 
 std::string bundle_bytes_name(const std::string& name) { return name + "_arraysrc_bytes"; }
 
+std::uint64_t placement_hash(const std::vector<bundle_file>& files, byte_count blob_size) {
+  std::string placement;
+  for (const bundle_file& file : files) placement += file.path + '\0' + decimal(file.offset) + ',' + decimal(file.size) + ';';
+  placement += decimal(blob_size);
+  return hash_bytes(hash_start, {reinterpret_cast<const unsigned char*>(placement.data()), placement.size()});
+}
+
+std::string blob_object_symbol(const std::string& name, std::uint64_t placement) {
+  return bundle_bytes_name(name) + "_" + hexadecimal(placement);
+}
+
 std::string bundle_array_opening(const std::string& name) {
   return name + "_ARRAYSRC_LAYOUT static const unsigned char " + bundle_bytes_name(name) +
          "[] = {\n    ";
@@ -58,11 +69,11 @@ std::string bundle_header(const std::string& name, std::size_t count) {
          "#endif\n";
 }
 
-std::string bundle_source(const std::string& name, const data_layout& layout, bool blob_object,
-                          const std::vector<bundle_file>& files, byte_count blob_size, std::uint64_t hash,
-                          const std::string& blob_path, const std::string& array_include) {
+std::string bundle_source(const std::string& name, const data_layout& layout, const blob_reference& blob,
+                          const std::vector<bundle_file>& files, byte_count blob_size, std::uint64_t hash) {
   const std::string& n = name;
-  const std::string bytes = bundle_bytes_name(n);
+  const bool separate = blob.format != object_format::data_source;
+  const std::string bytes = separate ? blob.object_symbol : bundle_bytes_name(n);
   std::string text = generated_banner(blob_size, hash);
   // The declarations again, so that the data source needs no include path.
   const std::string header = bundle_header(n, files.size());
@@ -70,12 +81,19 @@ std::string bundle_source(const std::string& name, const data_layout& layout, bo
   text += "#ifdef __cplusplus\n"
           "extern \"C\" {\n"
           "#endif\n";
-  text += gnu_assembler_condition;
-  text += "extern const unsigned char " + bytes + "[] __asm__(\"" + bundle_symbol(n) + "\");\n";
-  text += incbin_definition(bundle_symbol(n), blob_path, blob_size > 0, file_alignment(layout), layout.section);
+  if (blob.format == object_format::native) {
+    // The blob's object is linked beside this one: no file is named, so this
+    // compiles anywhere, and changes only with the files' paths and sizes.
+    text += "extern const unsigned char " + bytes + "[] __asm__(\"" + bytes + "\");\n";
+  } else {
+    text += gnu_assembler_condition;
+    text += "extern const unsigned char " + bytes + "[] __asm__(\"" + bundle_symbol(n) + "\");\n";
+    text += incbin_definition(bundle_symbol(n), blob.path, blob_size > 0, file_alignment(layout), layout.section, hash);
+  }
   // Elsewhere the blob is an object file linked in beside this one, or else
   // its array text, aligned as the assembler would align it.
-  if (blob_object) {
+  if (blob.format == object_format::native) {
+  } else if (blob.format == object_format::coff) {
     text += "#else\n"
             "extern const unsigned char " + bytes + "[];\n"
             "#endif\n";
@@ -83,7 +101,7 @@ std::string bundle_source(const std::string& name, const data_layout& layout, bo
     text += "#else\n" +
           layout_macro(n + "_ARRAYSRC_LAYOUT", file_alignment(layout), layout.section,
                        has_placement(layout)) +
-          "#include \"" + array_include + "\"\n"
+          "#include \"" + blob.array_include + "\"\n"
           "#endif\n";
   }
   for (std::size_t i = 0; i < files.size(); ++i) {

@@ -9,6 +9,7 @@
 #include "arraysrc/byte_count.h"
 #include "embed/bundle_files.h"
 #include "embed/layout.h"
+#include "embed/request.h"
 
 namespace arraysrc::embed {
 
@@ -18,16 +19,30 @@ byte_count file_alignment(const data_layout& layout);
 /// The header: the table's type, the count, the table and the lookup.
 std::string bundle_header(const std::string& name, std::size_t count);
 
-/// The data source for the bundle `name`: the blob (`.incbin` of `blob_path`
-/// under GCC and Clang; elsewhere the array text `array_include` beside it,
-/// or, with `blob_object`, an object file linked in beside it), the table
-/// and the lookup.
-std::string bundle_source(const std::string& name, const data_layout& layout, bool blob_object,
-                          const std::vector<bundle_file>& files, byte_count blob_size, std::uint64_t hash,
-                          const std::string& blob_path, const std::string& array_include);
+/// Where a bundle's data source finds the blob.
+struct blob_reference {
+  object_format format = object_format::data_source;
+  std::string path;           // the blob, as the assembler is given it
+  std::string array_include;  // its array text, beside the data source
+  std::string object_symbol;  // its symbol in a COFF, ELF or Mach-O object
+};
+
+/// The data source for the bundle `name`: the blob (an object linked in
+/// beside it; `.incbin` of the blob under GCC and Clang, and elsewhere its
+/// array text or its COFF object), the table and the lookup.
+std::string bundle_source(const std::string& name, const data_layout& layout, const blob_reference& blob,
+                          const std::vector<bundle_file>& files, byte_count blob_size, std::uint64_t hash);
 
 /// The blob's assembler name.
 std::string bundle_symbol(const std::string& name);
+
+/// A hash of where every file lies in the blob. The blob's object names its
+/// symbol after it, so that a table and an object of different runs, which
+/// would disagree, fail to link rather than link wrong bytes.
+std::uint64_t placement_hash(const std::vector<bundle_file>& files, byte_count blob_size);
+
+/// The blob's symbol where it lies in an object of its own.
+std::string blob_object_symbol(const std::string& name, std::uint64_t placement);
 
 /// The blob's name in C, and in its array text.
 std::string bundle_bytes_name(const std::string& name);

@@ -37,6 +37,11 @@ bool start_piece(byte_reader& reader) {
     reader.reading = &reader.current;
   }
   reader.padding_left = (reader.alignment - reader.position % reader.alignment) % reader.alignment;
+  if (piece.measured && (piece.size != reader.reading->size || piece.offset != reader.position + reader.padding_left)) {
+    reader.state = read_state::read_failed;
+    reader.failed_path = piece.path;
+    return false;
+  }
   piece.offset = reader.position + reader.padding_left;
   piece.size = reader.reading->size;
   reader.bytes_left = piece.size;
@@ -93,9 +98,30 @@ byte_count total_size(const byte_reader& reader) {
   byte_count total = 0;
   for (const byte_piece& piece : *reader.pieces) {
     total += (reader.alignment - total % reader.alignment) % reader.alignment;
-    total += piece.opened->size + (reader.zero_after ? 1 : 0);
+    total += (piece.opened != nullptr ? piece.opened->size : piece.size) + (reader.zero_after ? 1 : 0);
   }
   return total;
+}
+
+bool measure_pieces(byte_reader& reader) {
+  byte_count total = 0;
+  for (byte_piece& piece : *reader.pieces) {
+    files::input_file opened;
+    if (piece.opened == nullptr) {
+      reader.open_result = files::open_input(piece.path, opened);
+      if (reader.open_result != files::input_result::opened) {
+        reader.state = read_state::not_opened;
+        reader.failed_path = piece.path;
+        return false;
+      }
+    }
+    total += (reader.alignment - total % reader.alignment) % reader.alignment;
+    piece.offset = total;
+    piece.size = piece.opened != nullptr ? piece.opened->size : opened.size;
+    piece.measured = true;
+    total += piece.size + (reader.zero_after ? 1 : 0);
+  }
+  return true;
 }
 
 std::uint64_t hash_bytes(std::uint64_t hash, std::span<const unsigned char> bytes) {

@@ -128,12 +128,7 @@ write_result write_coff_object(const std::string& path, byte_reader& reader, con
   std::string head;
   std::string tail;
   if (!coff_frame(layout, total_size(reader), head, tail)) return write_result::failed;
-  piecewise_output pieces;
-  if (const write_result opened = begin_pieces(pieces, path, input); opened != write_result::written) return opened;
-  if (!write_piece(pieces, head)) return write_result::failed;
-  if (const write_result copied = write_read_bytes(pieces, reader); copied != write_result::written) return copied;
-  if (!write_piece(pieces, tail)) return write_result::failed;
-  return finish_pieces(pieces);
+  return write_framed(path, head, reader, tail, input);
 }
 
 }  // namespace arraysrc::embed

@@ -49,9 +49,15 @@ extern const char* const gnu_assembler_condition;
 /// A top-level `__asm__` that defines `symbol`, aligned to `alignment`, in a
 /// read-only section (`section`, or one of its own), hidden from other
 /// modules: the bytes of the file at `bytes_path` (as the assembler is given
-/// it), or one zero byte when `has_bytes` is false.
+/// it), or one zero byte when `has_bytes` is false. It opens with a
+/// declaration named after `hash`, the bytes' hash: a cache that keys on the
+/// preprocessed text, which doesn't look into the file, still sees new bytes.
 std::string incbin_definition(const std::string& symbol, const std::string& bytes_path, bool has_bytes,
-                              byte_count alignment, const std::string& section);
+                              byte_count alignment, const std::string& section, std::uint64_t hash);
+
+/// The object mode's data source where the bytes are in an object of their
+/// own: the header's declaration alone, which never changes with the bytes.
+std::string object_stub(const embedded_data& data);
 
 /// Preprocessor lines that define `macro` as what the compiler at hand takes,
 /// written before a declaration, to align it to `alignment` (when not 0) and
@@ -65,6 +71,9 @@ std::string layout_macro(const std::string& macro, byte_count alignment, const s
 /// a hash that changes with the data, so that caches which don't look into
 /// #embed's or .incbin's file still see new data.
 std::string generated_banner(byte_count size, std::uint64_t hash);
+
+/// `value` as 16 hexadecimal digits.
+std::string hexadecimal(std::uint64_t value);
 
 /// `value` in decimal.
 std::string decimal(byte_count value);

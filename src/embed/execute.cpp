@@ -1,10 +1,13 @@
 #include "embed/execute.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "embed/bundle_text.h"
 #include "embed/coff_object.h"
+#include "embed/elf_object.h"
 #include "embed/embed_text.h"
+#include "embed/mach_o_object.h"
 #include "embed/outputs.h"
 #include "files/file_system.h"
 #include "files/messages.h"
@@ -25,6 +28,7 @@ struct run_state {
   std::vector<bundle_file> files;    // a bundle's, with their offsets once the blob is written
   std::vector<std::string> folders;  // the folders walked, for the depfile
   embedded_data data;
+  std::string blob_symbol;  // the blob's, where it is an object of its own
 };
 
 // The status of an output written from `reader`, with the message naming
@@ -36,13 +40,54 @@ int reported_from(run_state& run, const std::string& path, write_result result, 
   return reported(run.program, path, result, reader.failed_path);
 }
 
-coff_layout object_layout(const embed_request& request, const std::string& symbol, byte_count alignment) {
+coff_layout coff_layout_of(const embed_request& request, const std::string& symbol, byte_count alignment) {
   coff_layout layout;
   layout.machine = request.machine;
   layout.symbol = symbol;
   if (alignment > 0) layout.alignment = alignment;
   if (!request.layout.section.empty()) layout.section = request.layout.section;
   return layout;
+}
+
+// An ELF or Mach-O object of everything `reader` has, for the template's target.
+write_result write_native_object(const std::string& path, byte_reader& reader, const object_target& target,
+                                 const object_layout& layout, const file_status& input) {
+  std::string head;
+  std::string tail;
+  const byte_count size = total_size(reader);
+  const bool framed = target.family == object_family::elf ? elf_frame(target.elf, layout, size, head, tail)
+                                                          : mach_o_frame(target.mach_o, layout, size, head, tail);
+  if (!framed) return write_result::failed;
+  return write_framed(path, head, reader, tail, input);
+}
+
+object_layout native_layout(const embed_request& request, const std::string& symbol, byte_count alignment) {
+  object_layout layout;
+  layout.section = request.layout.section;
+  layout.alignment = alignment > 0 ? alignment : 16;
+  layout.symbol = symbol;
+  return layout;
+}
+
+// The blob's ELF or Mach-O object, read from the files themselves: measured
+// first, so that its symbol can be named after where each file lies.
+int write_blob_object(run_state& run, const std::string& path) {
+  std::vector<byte_piece> pieces;
+  for (const bundle_file& file : run.files) pieces.push_back(byte_piece{file.source});
+  const byte_count alignment = file_alignment(run.request.layout);
+  byte_reader reader = read_pieces(pieces, alignment, true, true);
+  if (!measure_pieces(reader)) return reported_from(run, path, write_result::read_failed, reader);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    run.files[i].offset = pieces[i].offset;
+    run.files[i].size = pieces[i].size;
+  }
+  run.data.size = total_size(reader);
+  run.blob_symbol = blob_object_symbol(run.request.name, placement_hash(run.files, run.data.size));
+  const object_layout layout = native_layout(run.request, run.blob_symbol, alignment);
+  const int status = reported_from(
+      run, path, write_native_object(path, reader, run.request.target, layout, file_status{}), reader);
+  run.data.hash = reader.hash;
+  return status;
 }
 
 // One output, from the input (or the blob) and what the outputs before it left.
@@ -83,14 +128,27 @@ int write_output(run_state& run, const planned_output& output) {
       return reported(run.program, path, write_text(path, embed_header(run.data), identity));
     case output_kind::object_header:
       return reported(run.program, path, write_text(path, object_header(run.data, request.symbol), identity));
-    case output_kind::object_source:
-      return reported(run.program, path,
-                      write_text(path, object_source(run.data, request.symbol, run.plan.bytes_path), identity));
+    case output_kind::object_source: {
+      const std::string text = request.format == object_format::native
+                                   ? object_stub(run.data)
+                                   : object_source(run.data, request.symbol, run.plan.bytes_path);
+      return reported(run.program, path, write_text(path, text, identity));
+    }
     case output_kind::input_object: {
       // An empty input still gives one byte.
       byte_reader reader = read_pieces(pieces, 1, request.layout.text || run.input.size == 0, false);
-      const coff_layout layout = object_layout(request, request.name, request.layout.alignment);
+      if (request.format == object_format::native) {
+        const object_layout layout = native_layout(request, request.symbol, request.layout.alignment);
+        return reported_from(run, path, write_native_object(path, reader, request.target, layout, identity),
+                             reader);
+      }
+      const coff_layout layout = coff_layout_of(request, request.name, request.layout.alignment);
       return reported_from(run, path, write_coff_object(path, reader, layout, identity), reader);
+    }
+    case output_kind::template_copy: {
+      pieces = {byte_piece{request.template_path}};
+      byte_reader reader = read_pieces(pieces, 1, false, false);
+      return reported_from(run, path, write_copy(path, reader, identity), reader);
     }
     case output_kind::blob: {
       pieces.clear();
@@ -104,21 +162,25 @@ int write_output(run_state& run, const planned_output& output) {
       }
       run.data.hash = reader.hash;
       // What the blob's other outputs are made from.
-      return open_input_or_fail(run.program, path, run.input);
+      const int opened = open_input_or_fail(run.program, path, run.input);
+      run.data.size = run.input.size;
+      return opened;
     }
     case output_kind::blob_object: {
+      if (request.format == object_format::native) return write_blob_object(run, path);
       pieces = {byte_piece{run.plan.bytes_path, &run.input}};
       byte_reader reader = read_pieces(pieces, 1, run.input.size == 0, false);
-      const coff_layout layout =
-          object_layout(request, bundle_bytes_name(request.name), file_alignment(request.layout));
+      run.blob_symbol = blob_object_symbol(request.name, placement_hash(run.files, run.input.size));
+      const coff_layout layout = coff_layout_of(request, run.blob_symbol, file_alignment(request.layout));
       return reported_from(run, path, write_coff_object(path, reader, layout, none), reader);
     }
     case output_kind::bundle_header:
       return reported(run.program, path, write_text(path, bundle_header(request.name, run.files.size()), none));
     case output_kind::bundle_source: {
-      const std::string text = bundle_source(request.name, request.layout, request.format == object_format::coff,
-                                             run.files, run.input.size, run.data.hash, run.plan.bytes_path,
-                                             base_name(run.plan.array_path));
+      const blob_reference blob{request.format, run.plan.bytes_path, base_name(run.plan.array_path),
+                                run.blob_symbol};
+      const std::string text = bundle_source(request.name, request.layout, blob, run.files, run.data.size,
+                                             run.data.hash);
       return reported(run.program, path, write_text(path, text, none));
     }
     case output_kind::depfile:
@@ -160,8 +222,40 @@ int gather_files(run_state& run) {
 
 }  // namespace
 
+int read_target(const std::string& program, embed_request& request) {
+  if (request.format != object_format::native) return status_success;
+  // An empty object is a few kilobytes; anything much larger is no template.
+  constexpr byte_count largest_template = 16 << 20;
+  input_file opened;
+  if (const int status = open_input_or_fail(program, request.template_path, opened); status != status_success) {
+    return status;
+  }
+  std::vector<byte_piece> pieces{byte_piece{request.template_path, &opened}};
+  byte_reader reader = read_pieces(pieces, 1, false, false);
+  std::string bytes;
+  std::span<const unsigned char> read;
+  while (opened.size <= largest_template && next_bytes(reader, read)) bytes.append(read.begin(), read.end());
+  if (reader.state == read_state::read_failed) {
+    return fail(program, "can't read source file", request.template_path, status_io_failed);
+  }
+  std::string problem = "larger than any empty object";
+  if (opened.size <= largest_template && read_object_template(bytes, request.target, problem)) {
+    if (request.target.family != object_family::mach_o || is_mach_o_section(request.layout.section)) {
+      return status_success;
+    }
+    return refuse(program, "--section '" + request.layout.section +
+                               "' is no Mach-O \"segment,section\" of 1 to 16 characters each");
+  }
+  // Never a wrong object: the compiler assembles the bytes, and the template
+  // itself, an empty object, stands where the data's object would.
+  std::fprintf(stderr, "%s: '%s' is %s; the data source assembles the bytes with .incbin instead\n",
+               program.c_str(), request.template_path.c_str(), problem.c_str());
+  request.format = object_format::data_source;
+  return status_success;
+}
+
 int execute_plan(const std::string& program, const embed_request& request, const embed_plan& plan) {
-  run_state run{program, request, plan, {}, {}, {}, {}};
+  run_state run{program, request, plan, {}, {}, {}, {}, {}};
   run.data.name = request.name;
   run.data.layout = request.layout;
   run.data.header_include = base_name(request.header);

@@ -14,6 +14,13 @@ struct data_layout {
   std::string section;        // the section to place the data in; "" for the usual one
 };
 
+/// Where an object file written here holds its bytes, and their name.
+struct object_layout {
+  std::string section;        // "" for the format's usual read-only data
+  byte_count alignment = 16;  // a power of two
+  std::string symbol;         // as the assembler and the linker name it
+};
+
 /// True when an alignment or a section was asked for.
 bool has_placement(const data_layout& layout);
 

@@ -11,7 +11,8 @@
 //         it, else includes the tool's text; both sit beside Header.
 // array:  Header is the tool's text, exactly as `arraysrc` writes it.
 // object: Header declares the array under the assembler name Symbol, and
-//         DataSource defines it once (.incbin of the copy, or the tool's text).
+//         DataSource defines it once (.incbin of the copy, or the tool's
+//         text), or an object written for the target of --template does.
 // bundle: Header declares a table of files sorted by path and its lookup;
 //         DataSource defines them over one blob of every file's bytes.
 #include <cstdio>
@@ -48,6 +49,7 @@ int run_embed(const std::vector<std::string>& arguments) {
       break;
     case embed::parse_result::request:
       // Refused before anything is read or written: outputs that overwrite another.
+      if (const int status = embed::read_target(program, request); status != files::status_success) return status;
       if (embed::plan_outputs(request, plan, problem)) return embed::execute_plan(program, request, plan);
       break;
   }

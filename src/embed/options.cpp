@@ -14,7 +14,7 @@ constexpr unsigned for_bundle = 1u << static_cast<unsigned>(embed_command::bundl
 constexpr unsigned for_single = for_auto | for_object;
 
 // How an option's value is read, where it is more than a text or a list entry.
-enum class option_reading { as_given, text, align, section, coff, incbin_only, file };
+enum class option_reading { as_given, text, align, section, coff, object_template, incbin_only, file };
 
 // One option: its name, its value's name in the usage text (null for a
 // flag), the commands that take it, and what it sets: one of the texts or
@@ -40,13 +40,17 @@ const option_spec options[] = {
      .help = "place the data in this read-only section", .reading = option_reading::section},
     {.name = "--coff", .value = "x64|x86|arm64", .commands = for_object | for_bundle,
      .help = "write the bytes as a COFF object for MSVC-like toolchains", .reading = option_reading::coff},
+    {.name = "--template", .value = "Object", .commands = for_object | for_bundle,
+     .help = "write an object of the bytes for the target that made this empty object",
+     .reading = option_reading::object_template, .text = &embed_request::template_path},
     {.name = "--incbin-only", .value = nullptr, .commands = for_object | for_bundle,
      .help = "no array text: only GCC and Clang compile the data source", .reading = option_reading::incbin_only},
     {.name = "--bytes", .value = "File", .commands = for_single | for_bundle,
      .help = "the copy of the input (the bundle's blob) goes here", .text = &embed_request::bytes_path},
     {.name = "--array-text", .value = "File", .commands = for_single | for_bundle,
      .help = "the array text goes here, beside the header (the data source)", .text = &embed_request::array_path},
-    {.name = "--object", .value = "File", .commands = for_bundle, .help = "the blob's COFF object goes here",
+    {.name = "--object", .value = "File", .commands = for_object | for_bundle,
+     .help = "the object of --template (of --coff, for a bundle) goes here",
      .text = &embed_request::object_path},
     {.name = "--directory", .value = "Dir", .commands = for_bundle, .help = "walk this folder at any depth",
      .selection_text = &bundle_selection::directory},
@@ -122,7 +126,13 @@ std::string apply(const option_spec& option, const std::string& value, embed_req
       break;
     case option_reading::coff:
       if (!parse_coff_machine(value, request.machine)) return named + "is none of x64, x86 and arm64";
+      if (request.format == object_format::native) return "--coff and --template exclude each other";
       request.format = object_format::coff;
+      request.array_text = false;
+      break;
+    case option_reading::object_template:
+      if (request.format == object_format::coff) return "--coff and --template exclude each other";
+      request.format = object_format::native;
       request.array_text = false;
       break;
     case option_reading::incbin_only:

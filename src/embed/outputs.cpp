@@ -57,6 +57,16 @@ write_result finish_pieces(piecewise_output& pieces) {
   return committed(pieces.output, pieces.same && at_end(pieces.output.previous.get()));
 }
 
+write_result write_framed(const std::string& path, const std::string& head, byte_reader& reader,
+                          const std::string& tail, const files::file_status& input) {
+  piecewise_output pieces;
+  if (const write_result opened = begin_pieces(pieces, path, input); opened != write_result::written) return opened;
+  if (!write_piece(pieces, head)) return write_result::failed;
+  if (const write_result copied = write_read_bytes(pieces, reader); copied != write_result::written) return copied;
+  if (!write_piece(pieces, tail)) return write_result::failed;
+  return finish_pieces(pieces);
+}
+
 write_result write_text(const std::string& path, const std::string& text, const file_status& input) {
   piecewise_output pieces;
   if (const write_result opened = begin_pieces(pieces, path, input); opened != write_result::written) return opened;

@@ -36,6 +36,11 @@ write_result write_read_bytes(piecewise_output& pieces, byte_reader& reader);
 /// Puts the output in place, or leaves the file untouched when it held exactly this.
 write_result finish_pieces(piecewise_output& pieces);
 
+/// Writes `head`, everything `reader` has, then `tail` as the whole of `path`:
+/// an object file around its data. `input` is refused as the output.
+write_result write_framed(const std::string& path, const std::string& head, byte_reader& reader,
+                          const std::string& tail, const files::file_status& input);
+
 /// Writes `text` as the whole of `path`. `input` is refused as the output.
 write_result write_text(const std::string& path, const std::string& text, const files::file_status& input);
 

@@ -17,6 +17,11 @@ std::string beside(const char* option, const std::string& given, const std::stri
   return std::string(option) + " '" + given + "' is not beside the " + what;
 }
 
+// Where the object of a template goes: given, else beside the data source.
+std::string object_path(const embed_request& request) {
+  return side_path(request.object_path, request.data_source, contract::object_suffix);
+}
+
 void add(embed_plan& plan, output_kind kind, const std::string& path) { plan.outputs.push_back({kind, path}); }
 
 bool plan_single(const embed_request& request, embed_plan& plan, std::string& problem) {
@@ -43,7 +48,14 @@ bool plan_single(const embed_request& request, embed_plan& plan, std::string& pr
     add(plan, output_kind::object_header, request.header);
     add(plan, output_kind::input_object, request.data_source);
     plan.stale = {bytes, array};
+  } else if (request.format == object_format::native) {
+    // The data first: a header that declares it is never newer than it.
+    add(plan, output_kind::input_object, object_path(request));
+    add(plan, output_kind::object_header, request.header);
+    add(plan, output_kind::object_source, request.data_source);
+    plan.stale = {bytes, array};
   } else {
+    if (!request.template_path.empty()) add(plan, output_kind::template_copy, object_path(request));
     add(plan, output_kind::input_copy, bytes);
     if (request.array_text) add(plan, output_kind::array_text, array);
     if (!request.array_text) plan.stale.push_back(array);
@@ -67,12 +79,19 @@ bool plan_bundle(const embed_request& request, embed_plan& plan, std::string& pr
   const std::string& array = plan.array_path =
       side_path(request.array_path, request.data_source, contract::array_suffix);
   plan.bytes_path = side_path(request.bytes_path, request.data_source, contract::bytes_suffix);
-  add(plan, output_kind::blob, plan.bytes_path);
+  const std::string object = object_path(request);
+  // An ELF or Mach-O object is written from the files themselves: no blob.
+  if (request.format == object_format::native) plan.stale.push_back(plan.bytes_path);
+  if (request.format != object_format::native) add(plan, output_kind::blob, plan.bytes_path);
   if (request.array_text) add(plan, output_kind::array_text, array);
   if (!request.array_text) plan.stale.push_back(array);
-  const std::string object = side_path(request.object_path, request.data_source, contract::object_suffix);
-  if (request.format == object_format::coff) add(plan, output_kind::blob_object, object);
-  if (request.format != object_format::coff) plan.stale.push_back(object);
+  if (request.format == object_format::data_source && !request.template_path.empty()) {
+    add(plan, output_kind::template_copy, object);
+  } else if (request.format != object_format::data_source) {
+    add(plan, output_kind::blob_object, object);
+  } else {
+    plan.stale.push_back(object);
+  }
   add(plan, output_kind::bundle_header, request.header);
   add(plan, output_kind::bundle_source, request.data_source);
   if (!request.depfile.empty()) add(plan, output_kind::depfile, request.depfile);

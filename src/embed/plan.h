@@ -16,9 +16,10 @@ enum class output_kind {
   embed_header,   // #embed of the copy where the compiler has it, else its array text
   object_header,  // a declaration of the one definition
   object_source,  // the one definition: .incbin of the copy, or its array text
-  input_object,   // the input as a COFF object, linked as it is
+  input_object,   // the input as a COFF, ELF or Mach-O object, linked as it is
+  template_copy,  // the template as it is, an empty object, where the data source assembles the bytes
   blob,           // every file of a bundle, each aligned and followed by a zero byte
-  blob_object,    // the blob as a COFF object
+  blob_object,    // the blob as a COFF, ELF or Mach-O object
   bundle_header,
   bundle_source,
   depfile,

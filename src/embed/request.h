@@ -7,6 +7,7 @@
 #include "embed/bundle_files.h"
 #include "embed/coff_object.h"
 #include "embed/layout.h"
+#include "embed/object_template.h"
 
 namespace arraysrc::embed {
 
@@ -21,6 +22,7 @@ enum class embed_command {
 enum class object_format {
   data_source,  // a C source: .incbin of a copy under GCC and Clang, the array text elsewhere
   coff,         // a COFF object written here, which MSVC-like toolchains link as it is
+  native,       // an ELF or Mach-O object written here for the target the template describes
 };
 
 struct embed_request {
@@ -33,12 +35,17 @@ struct embed_request {
   data_layout layout;
   object_format format = object_format::data_source;
   coff_machine machine = coff_machine::x64;
+  // An object the target's compiler made from an empty source: the objects
+  // written here copy its target. Where it isn't understood, the data source
+  // assembles the bytes instead, and the template itself is the object.
+  std::string template_path;
+  object_target target;
   bool array_text = true;   // write the array text that compilers without .incbin read
   // Side files at paths of the build rule's choosing; "" names them after
   // the header (or the bundle's data source).
   std::string bytes_path;
   std::string array_path;
-  std::string object_path;
+  std::string object_path;  // the COFF, ELF or Mach-O object, or the template's copy
   // Bundles only.
   bundle_selection selection;
   std::vector<std::string> file_lists;  // files listing more files, one a line
