@@ -204,17 +204,17 @@ for generator in Ninja "Unix Makefiles"; do
     fail "$generator: MODE ARRAY is not the tool's text"
   # New bytes of the same size change no declaration: OBJECT's two includers stay compiled.
   objects=$(find "$b/CMakeFiles/shared.dir" -name '*.o')
-  includers=$(mtimes "$b/CMakeFiles/shared.dir" | grep -v arraysrc-data)
-  data_object=$(mtimes "$b/CMakeFiles/shared.dir" | grep arraysrc-data)
+  compiled=$(mtimes "$b/CMakeFiles/shared.dir")
+  # The bytes are an object written for the target; the data source, which declares them, stays compiled.
+  data_object=$(mtimes "$b/shared_arraysrc")
   [ "$(echo "$objects" | wc -l)" = 3 ] || fail "$generator: expected three objects, found $objects"
   seeded_bytes "$(stat -c %s "$p/data.bin")" "1${#generator}" >"$work/same-size.bin"
   wait_past "$b"
   mv "$work/same-size.bin" "$p/data.bin"
   quiet cmake --build "$b"
-  [ "$(mtimes "$b/CMakeFiles/shared.dir" | grep -v arraysrc-data)" = "$includers" ] ||
-    fail "$generator: new bytes of the same size recompiled the header's includers"
-  [ "$(mtimes "$b/CMakeFiles/shared.dir" | grep arraysrc-data)" != "$data_object" ] ||
-    fail "$generator: new bytes did not recompile the data source"
+  [ "$(mtimes "$b/CMakeFiles/shared.dir")" = "$compiled" ] ||
+    fail "$generator: new bytes of the same size recompiled a source"
+  [ "$(mtimes "$b/shared_arraysrc")" != "$data_object" ] || fail "$generator: new bytes left the data's object"
   expect_output "$b/shared" "$p/data.bin"
   wait_past "$b"
   seeded_bytes 100 13 >>"$p/data.bin"
