@@ -284,6 +284,126 @@ for cc in gcc clang-19; do
   command -v "$cc" >/dev/null && run_case "$cc: a bundle aligned to 256 in a section" aligned_bundle "$cc"
 done
 
+# Objects written for the target of a template that the target's compiler
+# made from an empty source: clang 19 for every target below (and GCC on
+# x86-64), each program linked and run (under qemu), every byte checked.
+# OBJECT plain and with TEXT, ALIGN 4096 and SECTION, and a bundle.
+# target : template flags : runner
+targets=("x86_64-linux-gnu:-fcf-protection=full:" "i686-linux-gnu::")
+for triple in aarch64-linux-gnu arm-linux-gnueabihf riscv64-linux-gnu s390x-linux-gnu powerpc64le-linux-gnu; do
+  arch=${triple%%-*}
+  case "$arch" in powerpc64le) arch=ppc64le ;; esac
+  flags=""
+  [ "$arch" = aarch64 ] && flags="-mbranch-protection=standard"
+  [ -d "/usr/$triple/lib" ] && command -v "qemu-$arch-static" >/dev/null &&
+    targets+=("$triple:$flags:qemu-$arch-static -L /usr/$triple")
+done
+printf 'typedef int arraysrc_template;\n' >"$work/template.c"
+target_trip() {  # cc what runner flags...: OBJECT or a bundle, built for one target and run
+  local cc=$1 what=$2 runner=$3 d
+  shift 3
+  d=$(mktemp -d "$work/target.XXXXXX")
+  "$cc" "$@" -fno-lto -c "$work/template.c" -o "$d/template.o" || fail "no template"
+  case "$what" in
+    plain)
+      "$embed" object "$work/distinct.bin" "$d/data.h" data arraysrc_target_data "$d/data.c" \
+        --template "$d/template.o" --object "$d/data.o" 2>"$d/said" || fail "arraysrc-embed object"
+      "$cc" "$@" -std=c11 -Wall -Wextra -Werror -DSHARED_COPY -I"$d" "$work/main.c" "$work/other.c" "$d/data.c" \
+        "$d/data.o" -o "$d/prog" || fail "no build" ;;
+    layout)
+      "$embed" object "$work/distinct.bin" "$d/data.h" data arraysrc_target_data "$d/data.c" --text --align 4096 \
+        --section arraysrc_test --template "$d/template.o" --object "$d/data.o" 2>"$d/said" || fail "arraysrc-embed"
+      "$cc" "$@" -std=c11 -Wall -Wextra -Werror -DTEXT -DALIGNMENT=4096 -DIN_SECTION -I"$d" "$work/layout.c" \
+        "$d/data.c" "$d/data.o" -o "$d/prog" || fail "no build" ;;
+    bundle)
+      "$embed" bundle www "$d/www.h" "$d/www.c" --directory "$work/tree" --prefix 'www/' \
+        --template "$d/template.o" --object "$d/www.o" 2>"$d/said" || fail "arraysrc-embed bundle"
+      "$cc" "$@" -std=c11 -Wall -Wextra -Werror -I"$d" "$work/bundle/list.c" "$d/www.c" "$d/www.o" -o "$d/prog" ||
+        fail "no build" ;;
+  esac
+  [ ! -s "$d/said" ] || { cat "$d/said"; fail "the template was not understood"; }
+  if [ -e "$d/data.h.arraysrc-bytes.inc" ] || [ -e "$d/www.c.arraysrc-bytes.inc" ]; then fail "a copy of the bytes"; fi
+  ${runner:+$runner} "$d/prog" >"$d/back" || fail "exit $?"
+  local expected="$work/distinct.bin"
+  [ "$what" = bundle ] && expected="$work/bundle/expected"
+  cmp -s "$expected" "$d/back" || fail "round trip differs"
+  rm -rf "$d"
+}
+# The linker keeps a protection only where every object says it has it: the
+# objects written here carry the template's note on, and off without it.
+protections() {  # triple flags feature
+  local d
+  d=$(mktemp -d "$work/protect.XXXXXX")
+  for with in yes no; do
+    local flags=$2
+    [ "$with" = yes ] || flags=""
+    clang-19 --target="$1" $flags -c "$work/template.c" -o "$d/template.o" &&
+      clang-19 --target="$1" $2 -c "$work/template.c" -o "$d/other.o" || fail "no compile"
+    "$embed" object "$work/distinct.bin" "$d/data.h" data arraysrc_target_data "$d/data.c" \
+      --template "$d/template.o" --object "$d/data.o" || fail "arraysrc-embed"
+    ld.lld-19 -r "$d/other.o" "$d/data.o" -o "$d/both.o" || fail "no link"
+    if llvm-readelf-19 -n "$d/both.o" | grep -q "feature:.*$3"; then
+      [ "$with" = yes ] || fail "$3 without the template's note"
+    else
+      [ "$with" = no ] || fail "$3 lost"
+    fi
+  done
+  rm -rf "$d"
+}
+# Mach-O: linked by ld64.lld with no C library; the section read back.
+mach_o_trip() {  # arch
+  local d
+  d=$(mktemp -d "$work/mach-o.XXXXXX")
+  clang-19 --target="$1-apple-macos11" -c "$work/template.c" -o "$d/template.o" || fail "no template"
+  "$embed" object "$work/distinct.bin" "$d/data.h" data arraysrc_target_data "$d/data.c" --text --align 64 \
+    --template "$d/template.o" --object "$d/data.o" || fail "arraysrc-embed"
+  printf '#include "data.h"\nint main(void) { return data[1]; }\n' >"$d/main.c"
+  clang-19 --target="$1-apple-macos11" -I"$d" -c "$d/main.c" -o "$d/main.o" &&
+    clang-19 --target="$1-apple-macos11" -I"$d" -c "$d/data.c" -o "$d/stub.o" || fail "no compile"
+  ld64.lld-19 -arch "$1" -platform_version macos 11.0 11.0 -e _main "$d/main.o" "$d/stub.o" "$d/data.o" \
+    -o "$d/prog" || fail "no link"
+  llvm-objcopy-19 --dump-section "__TEXT,__const=$d/back" "$d/prog" || fail "no section"
+  { cat "$work/distinct.bin"; printf '\000'; } | cmp -s - "$d/back" || fail "the section differs"
+  llvm-nm-19 -m "$d/prog" | grep -q "(__TEXT,__const) non-external (was a private external) arraysrc_target_data" ||
+    fail "the symbol is not private"
+  llvm-objdump-19 --macho --private-headers "$d/data.o" | grep -q "platform macos" || fail "no build version"
+  rm -rf "$d"
+}
+# A template no writer understands (clang's LTO bitcode): one line says so,
+# the data source assembles the bytes, and the template stands as the object.
+fallback() {  # what
+  local d
+  d=$(mktemp -d "$work/fallback.XXXXXX")
+  clang-19 -flto=thin -c "$work/template.c" -o "$d/template.o" || fail "no template"
+  "$embed" object "$work/distinct.bin" "$d/data.h" data arraysrc_target_data "$d/data.c" \
+    --template "$d/template.o" --object "$d/data.o" 2>"$d/said" || fail "arraysrc-embed"
+  [ "$(wc -l <"$d/said")" = 1 ] && grep -q "is no ELF or Mach-O object; the data source assembles the bytes" \
+    "$d/said" || { cat "$d/said"; fail "no one line"; }
+  clang-19 -flto=thin -fuse-ld=lld -DSHARED_COPY -I"$d" "$work/main.c" "$work/other.c" "$d/data.c" "$d/data.o" \
+    -o "$d/prog" || fail "no build"
+  "$d/prog" | cmp -s "$work/distinct.bin" - || fail "round trip differs"
+  rm -rf "$d"
+}
+if command -v clang-19 >/dev/null && command -v ld.lld-19 >/dev/null; then
+  for row in "${targets[@]}"; do
+    IFS=: read -r triple flags runner <<<"$row"
+    for what in plain layout bundle; do
+      # shellcheck disable=SC2086
+      run_case "clang 19 for $triple $flags: $what, in an object written for it" target_trip clang-19 "$what" \
+        "$runner" --target="$triple" -fuse-ld=lld $flags
+    done
+  done
+  for what in plain layout bundle; do
+    run_case "gcc: $what, in an object written for it" target_trip gcc "$what" "" -fcf-protection=full
+  done
+  run_case "gcc -flto links the objects" target_trip gcc plain "" -flto
+  run_case "clang 19 -flto=thin links the objects" target_trip clang-19 bundle "" -flto=thin -fuse-ld=lld
+  run_case "x86-64 objects keep IBT and SHSTK" protections x86_64-linux-gnu -fcf-protection=full "IBT, SHSTK"
+  run_case "aarch64 objects keep BTI" protections aarch64-linux-gnu -mbranch-protection=standard BTI
+  for arch in arm64 x86_64; do run_case "a Mach-O $arch object links and reads back" mach_o_trip "$arch"; done
+  run_case "a template no writer understands" fallback
+fi
+
 # MSVC's way, with clang 19 standing in for cl: clang-cl at /W4 /WX without
 # GNU inline assembly, so only what cl builds does, linked by lld-link with
 # no C library into a program whose exit status says whether every byte, the
