@@ -252,6 +252,126 @@ CMAKE
   run_case "clang 19 compiles the AUTO header through #embed, and C++-only projects take OBJECT" clang19_embed
 fi
 
+# Compiler caches and distributed compilers: a project with OBJECT, OBJECT
+# TEXT and a bundle, whose program writes every embedded byte back out.
+new_cached_project() {  # dir
+  mkdir -p "$1/www/img"
+  seeded_bytes 5000 40 >"$1/data.bin"
+  seeded_bytes 3000 41 >"$1/www/img/a.bin"
+  printf 'hello\n' >"$1/www/b.txt"
+  cat >"$1/main.c" <<'C'
+#include <stdio.h>
+#include "data.h"
+#include "text.h"
+#include "www.h"
+int main(void) {
+  const struct arraysrc_file* file;
+  if (text[text_SIZE] != 0) return 2;
+  fwrite(data, 1, data_SIZE, stdout);
+  fwrite(text, 1, text_SIZE, stdout);
+  for (file = www_files; file->path != NULL; ++file) fwrite(file->data, 1, file->size, stdout);
+  return 0;
+}
+C
+  cat >"$1/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(cached C)
+find_package(arraysrc CONFIG REQUIRED)
+add_executable(app main.c)
+arraysrc_embed(app data.bin data MODE OBJECT)
+arraysrc_embed(app data.bin text MODE OBJECT TEXT)
+arraysrc_bundle(app www DIRECTORY www)
+CMAKE
+}
+expect_cached() {  # project build what
+  cat "$1/data.bin" "$1/data.bin" "$1/www/b.txt" "$1/www/img/a.bin" >"$1/expected"
+  "$2/app" | cmp -s "$1/expected" - || fail "$3: the program holds other bytes"
+}
+# New bytes of the same size, then the old bytes again: exact every time.
+same_size_and_back() {  # project build
+  cp "$1/data.bin" "$1/data.old" && cp "$1/www/img/a.bin" "$1/a.old"
+  expect_cached "$1" "$2" "first build"
+  wait_past "$1"
+  seeded_bytes 5000 42 >"$1/data.bin" && seeded_bytes 3000 43 >"$1/www/img/a.bin"
+  quiet cmake --build "$2"
+  expect_cached "$1" "$2" "new bytes of the same size"
+  wait_past "$1"
+  cp "$1/data.old" "$1/data.bin" && cp "$1/a.old" "$1/www/img/a.bin"
+  quiet cmake --build "$2"
+  expect_cached "$1" "$2" "the old bytes again"
+}
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+caches() {  # launcher compiler
+  local p="$work/cache-$1-$2"
+  new_cached_project "$p"
+  export CCACHE_DIR="$p/ccache" SCCACHE_DIR="$p/sccache" SCCACHE_SERVER_PORT
+  SCCACHE_SERVER_PORT=$(free_port)
+  quiet cmake -S "$p" -B "$p/b" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$2" \
+    -DCMAKE_C_COMPILER_LAUNCHER="$1"
+  quiet cmake --build "$p/b"
+  local status=0
+  (same_size_and_back "$p" "$p/b") || status=$?
+  [ "$1" != sccache ] || sccache --stop-server >/dev/null 2>&1 || true
+  return $status
+}
+for launcher in ccache sccache; do
+  command -v $launcher >/dev/null || continue
+  for compiler in gcc clang-19; do
+    command -v $compiler >/dev/null && run_case "$launcher with $compiler: same-size bytes and back, exact" \
+      caches $launcher $compiler
+  done
+done
+# Two build folders share one ccache: the second takes every compile from it.
+shared_ccache() {
+  local p="$work/shared-ccache"
+  new_cached_project "$p/src"
+  export CCACHE_DIR="$p/ccache" CCACHE_BASEDIR="$p"
+  for b in one two; do
+    [ "$b" = one ] || ccache --zero-stats >/dev/null
+    quiet cmake -S "$p/src" -B "$p/$b" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER_LAUNCHER=ccache
+    quiet cmake --build "$p/$b"
+  done
+  expect_cached "$p/src" "$p/two" "the second folder"
+  diff -r "$p/one/app_arraysrc" "$p/two/app_arraysrc" >/dev/null || fail "the build folders' texts or objects differ"
+  ccache --print-stats >"$p/stats"
+  awk '$1 == "cache_miss" && $2 != 0 { bad = 1 } $1 ~ /_cache_hit$/ { hits += $2 } END { exit bad || hits < 5 }' \
+    "$p/stats" || { cat "$p/stats"; fail "the second folder missed the cache"; }
+}
+command -v ccache >/dev/null && run_case "two build folders share one ccache: the second only hits" shared_ccache
+# distccd on 127.0.0.1 in a mount namespace where a tmpfs hides the build
+# tree, as a remote machine can't see it; no compile may fall back to here.
+distributed() {  # how: launcher or masquerade
+  local p="$work/distcc-$1/tree" state="$work/distcc-$1/state" port daemon
+  mkdir -p "$state" && chmod 777 "$state"
+  new_cached_project "$p"
+  port=$(free_port)
+  unshare -m sh -c 'mount -t tmpfs none "$1" && exec distccd --no-detach --daemon --allow 127.0.0.1 \
+    --listen 127.0.0.1 --port "$2" --enable-tcp-insecure --user distccd --log-stderr' \
+    sh "$p" "$port" 2>"$state/distccd.log" &
+  daemon=$!
+  for _ in $(seq 600); do (: >"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
+  export DISTCC_HOSTS="127.0.0.1:$port/4" DISTCC_FALLBACK=0 DISTCC_DIR="$state" DISTCC_LOG="$state/distcc.log" \
+    DISTCC_VERBOSE=1
+  local how=(-DCMAKE_C_COMPILER_LAUNCHER=distcc)
+  [ "$1" = launcher ] || how=(-DCMAKE_C_COMPILER=/usr/lib/distcc/gcc)
+  local status=0
+  (
+    quiet cmake -S "$p" -B "$p/b" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" "${how[@]}"
+    quiet cmake --build "$p/b"
+    same_size_and_back "$p" "$p/b"
+    # At least the template, main.c and the three data sources (CMake's own checks may add more).
+    sent=$(grep -c "compile .* on 127.0.0.1" "$state/distcc.log") || true
+    [ "$sent" -ge 5 ] || fail "$sent compiles were sent"
+  ) || status=$?
+  kill "$daemon" && wait "$daemon" 2>/dev/null || true
+  return $status
+}
+if command -v distccd >/dev/null && [ "$(id -u)" = 0 ] && id distccd >/dev/null 2>&1; then
+  run_case "distcc through CMake's launcher, the build tree hidden from distccd" distributed launcher
+  [ -x /usr/lib/distcc/gcc ] &&
+    run_case "distcc through its masquerade folder, the build tree hidden from distccd" distributed masquerade
+fi
+
 bundles_follow_their_tree() {
 for generator in Ninja "Unix Makefiles"; do
   p="$work/bundle-${generator// /}"
