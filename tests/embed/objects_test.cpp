@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "embed/byte_reader.h"
+#include "embed/elf_object.h"
+#include "embed/mach_o_object.h"
+#include "embed/object_template.h"
 #include "test_support.h"
 #include "tool_runner.h"
 
@@ -70,6 +73,101 @@ TEST(CoffObject, HeadersSymbolsAndNamesAreWhereLinkersReadThem) {
   std::string head;
   std::string tail;
   EXPECT_FALSE(coff_frame(layout, coff_largest_section + 1, head, tail));
+}
+
+// The objects written for a template are templates themselves: what they
+// copied reads back, in either class and byte order.
+TEST(NativeObject, WhatTheTemplateSaysReadsBackFromTheObjectWritten) {
+  struct elf_case {
+    bool wide;
+    bool big_endian;
+    std::uint16_t machine;
+    std::uint32_t flags;
+    byte_count alignment;
+  };
+  const elf_case cases[] = {
+      {true, false, 62, 0, 16},            // x86-64
+      {false, false, 40, 0x05000400, 4096},  // ARM EABI5, hard float
+      {true, true, 22, 0, 1},              // s390x
+      {true, false, 243, 0x5, 64},         // RISC-V, double float
+  };
+  for (const elf_case& c : cases) {
+    object_target target;
+    target.family = object_family::elf;
+    target.elf = {c.wide, c.big_endian, 3, 0, c.machine, c.flags, {}};
+    target.elf.sections.push_back({".note.GNU-stack", 1, 0, 1, 0, ""});
+    target.elf.sections.push_back({".note.gnu.property", 7, 2, 8, 0, std::string(32, '\x5a')});
+    object_layout layout{"", c.alignment, "the_data"};
+    std::string head;
+    std::string tail;
+    ASSERT_TRUE(elf_frame(target.elf, layout, 13, head, tail));
+    EXPECT_EQ(head.size() % static_cast<std::size_t>(c.alignment), 0u);
+    object_target back;
+    std::string problem;
+    ASSERT_TRUE(read_object_template(head + std::string(13, '\7') + tail, back, problem)) << problem;
+    EXPECT_EQ(back.family, object_family::elf);
+    EXPECT_EQ(back.elf.wide, c.wide);
+    EXPECT_EQ(back.elf.big_endian, c.big_endian);
+    EXPECT_EQ(back.elf.os_abi, 3);
+    EXPECT_EQ(back.elf.machine, c.machine);
+    EXPECT_EQ(back.elf.flags, c.flags);
+    ASSERT_EQ(back.elf.sections.size(), 2u);
+    EXPECT_EQ(back.elf.sections[1].name, ".note.gnu.property");
+    EXPECT_EQ(back.elf.sections[1].contents, target.elf.sections[1].contents);
+    EXPECT_EQ(back.elf.sections[1].alignment, 8u);
+  }
+  object_target mach_o;
+  mach_o.family = object_family::mach_o;
+  mach_o.mach_o = {0x0100000c, 0, 0x2000, std::string("\x32\0\0\0\x18\0\0\0\1\0\0\0\0\0\x0b\0\0\0\0\0\0\0\0\0", 24)};
+  std::string head;
+  std::string tail;
+  EXPECT_FALSE(mach_o_frame(mach_o.mach_o, {".flash_text", 16, "the_data"}, 3, head, tail));
+  EXPECT_FALSE(mach_o_frame(mach_o.mach_o, {"__TEXT,a_name_of_17_chars", 16, "the_data"}, 3, head, tail));
+  ASSERT_TRUE(mach_o_frame(mach_o.mach_o, {"__DATA,__rodata", 4096, "the_data"}, 3, head, tail));
+  EXPECT_EQ(head.size() % 4096, 0u);
+  object_target back;
+  std::string problem;
+  ASSERT_TRUE(read_object_template(head + "abc" + tail, back, problem)) << problem;
+  EXPECT_EQ(back.mach_o.cpu_type, 0x0100000cu);
+  EXPECT_EQ(back.mach_o.flags, 0x2000u);
+  EXPECT_EQ(back.mach_o.version_command, mach_o.mach_o.version_command);
+}
+
+// A template that isn't what it seems is never half-read: the writer falls
+// back rather than copy what it can't be sure of.
+TEST(NativeObject, TemplatesThatAreNoObjectOrDontReadBackWholeAreRefused) {
+  object_target elf;
+  elf.elf = {true, false, 0, 0, 62, 0, {{".note.gnu.property", 7, 2, 8, 0, std::string(32, 'x')}}};
+  std::string head;
+  std::string tail;
+  ASSERT_TRUE(elf_frame(elf.elf, {"", 16, "s"}, 0, head, tail));
+  const std::string whole = head + tail;
+  const std::size_t table = static_cast<std::size_t>(le(whole, 40, 4));
+  std::string executable = whole;
+  executable[16] = 2;  // ET_EXEC
+  std::string section_past_end = whole;
+  section_past_end[table + 2 * 64 + 24 + 6] = '\x7f';  // the note's offset, far past the end
+  const struct {
+    std::string bytes;
+    const char* problem;
+  } cases[] = {
+      {"", "no ELF or Mach-O object"},
+      {"MZ\x90\0", "no ELF or Mach-O object"},
+      {std::string("\xfe\xed\xfa\xcf", 4) + std::string(28, '\0'), "big-endian or 32-bit Mach-O"},
+      {std::string("\xce\xfa\xed\xfe", 4) + std::string(28, '\0'), "32-bit Mach-O"},
+      {std::string("\xcf\xfa\xed\xfe", 4) + std::string(8, '\0'), "no object"},
+      {"\x7f" "ELF\3\1\1", "unknown class"},
+      {executable, "no relocatable object"},
+      {whole.substr(0, table + 64), "runs past its end"},
+      {section_past_end, "runs past its end"},
+  };
+  for (const auto& c : cases) {
+    object_target target;
+    std::string problem;
+    EXPECT_FALSE(read_object_template(c.bytes, target, problem)) << c.problem;
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    EXPECT_EQ(target.family, object_family::unknown);
+  }
 }
 
 using ByteReader = testing::scratch_test;

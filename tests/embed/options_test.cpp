@@ -49,6 +49,10 @@ TEST(EmbedOptions, RefusesWhatCantBuildBeforeAnyFileIsTouched) {
       {"auto in h.h d --section a-b", parse_result::refused,
        "--section 'a-b' may hold only letters, digits, '.', '_', '$' and ','"},
       {"object in h.h d s c.c --coff mips", parse_result::refused, "--coff 'mips' is none of x64, x86 and arm64"},
+      {"object in h.h d s c.c --coff x64 --template t.o", parse_result::refused,
+       "--coff and --template exclude each other"},
+      {"bundle w w.h w.c --template t.o --coff x64", parse_result::refused, "--coff and --template exclude each other"},
+      {"auto in h.h d --template t.o", parse_result::refused, "--template does not apply to the auto mode"},
       {"auto in h.h my-icon", parse_result::refused, "'my-icon' is no C identifier"},
       {"array in h.h 3d", parse_result::refused, "'3d' is no C identifier"},
       {"auto in h.h class", parse_result::refused, "'class' is a C or C++ keyword"},
@@ -102,6 +106,12 @@ TEST(EmbedPlan, SideFilesComeFirstAndOnlyWhatSomethingReadsIsWritten) {
       {"object in d.h d s d.obj --coff x86",
        {{k::object_header, "d.h"}, {k::input_object, "d.obj"}},
        {"d.h.arraysrc-bytes.inc", "d.h.arraysrc-array.inc"}},
+      {"object in d.h d s d.c --template t.o",
+       {{k::input_object, "d.c.arraysrc-bytes.obj"}, {k::object_header, "d.h"}, {k::object_source, "d.c"}},
+       {"d.h.arraysrc-bytes.inc", "d.h.arraysrc-array.inc"}},
+      {"bundle w w.h w.c --directory t --template t.o --object w.o",
+       {{k::blob_object, "w.o"}, {k::bundle_header, "w.h"}, {k::bundle_source, "w.c"}},
+       {"w.c.arraysrc-bytes.inc", "w.c.arraysrc-array.inc"}},
       {"bundle w w.h w.c --directory t --depfile w.d",
        {{k::blob, "w.c.arraysrc-bytes.inc"}, {k::array_text, "w.c.arraysrc-array.inc"}, {k::bundle_header, "w.h"},
         {k::bundle_source, "w.c"}, {k::depfile, "w.d"}},
@@ -139,6 +149,7 @@ TEST(EmbedPlan, RefusesOutputsThatOverwriteEachOtherOrSitWhereTheTextsWontFindTh
       {"object in d.h d s d.c --array-text ./d.c", "'d.c' would be written twice"},
       {"auto in d.h d --array-text in", "'in' is the input"},
       {"bundle w w.h w.c --object w.c --coff x64", "'w.c' would be written twice"},
+      {"object in d.h d s d.c --template t.o --object d.h", "'d.h' would be written twice"},
   };
   for (const auto& [line, expected] : cases) {
     embed_request request;
