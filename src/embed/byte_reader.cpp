@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "arraysrc/chunk_stream.h"
-
 namespace arraysrc::embed {
 namespace {
+
+// Copies, unlike the conversion, gain from reading in large steps: a
+// gigabyte into an object costs about what `cp` does.
+unsigned char copy_buffer[1 << 20];
 
 const unsigned char zeros[4096] = {};
 
@@ -56,14 +58,14 @@ bool next_framed(byte_reader& reader, std::span<const unsigned char>& bytes) {
       return true;
     }
     if (reader.bytes_left > 0) {
-      const auto want = static_cast<std::size_t>(std::min<byte_count>(reader.bytes_left, buffer_size));
-      if (std::fread(buffer, 1, want, reader.reading->stream.get()) != want) {
+      const auto want = static_cast<std::size_t>(std::min<byte_count>(reader.bytes_left, sizeof copy_buffer));
+      if (std::fread(copy_buffer, 1, want, reader.reading->stream.get()) != want) {
         reader.state = read_state::read_failed;
         reader.failed_path = (*reader.pieces)[reader.next_piece - 1].path;
         return false;
       }
       reader.bytes_left -= static_cast<byte_count>(want);
-      bytes = {buffer, want};
+      bytes = {copy_buffer, want};
       return true;
     }
     if (reader.zero_left > 0) {

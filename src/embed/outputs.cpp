@@ -26,6 +26,8 @@ write_result read_failure(output_file& output) {
 write_result begin_pieces(piecewise_output& pieces, const std::string& path, const file_status& input) {
   pieces.output = plan_output(path);
   if (!open_output(pieces.output, input)) return write_result::not_opened;
+  // Large writes, as the reader hands over a megabyte at a time.
+  (void)std::setvbuf(pieces.output.stream.get(), nullptr, _IOFBF, 1 << 20);
   pieces.same = static_cast<bool>(pieces.output.previous);
   return write_result::written;
 }
