@@ -332,7 +332,9 @@ shared_ccache() {
     quiet cmake --build "$p/$b"
   done
   expect_cached "$p/src" "$p/two" "the second folder"
-  diff -r "$p/one/app_arraysrc" "$p/two/app_arraysrc" >/dev/null || fail "the build folders' texts or objects differ"
+  # What compilers and linkers read; the depfile names the build folder, for the build tool alone.
+  diff -r "$p/one/app_arraysrc/include" "$p/two/app_arraysrc/include" ||
+    fail "the build folders' texts or objects differ"
   ccache --print-stats >"$p/stats"
   awk '$1 == "cache_miss" && $2 != 0 { bad = 1 } $1 ~ /_cache_hit$/ { hits += $2 } END { exit bad || hits < 5 }' \
     "$p/stats" || { cat "$p/stats"; fail "the second folder missed the cache"; }
@@ -418,8 +420,9 @@ CMAKE
   wait_past "$b"
   printf 'y' >"$p/www/one"
   quiet cmake --build "$b"
-  [ "$(mtimes "$b" | grep -v arraysrc-data)" = "$(echo "$before" | grep -v arraysrc-data)" ] ||
-    fail "$generator: a changed byte recompiled more than the data sources"
+  # The bytes are in an object of their own: the table, which names no byte, stays compiled.
+  [ "$(mtimes "$b" | grep -v arraysrc-bytes.obj)" = "$(echo "$before" | grep -v arraysrc-bytes.obj)" ] ||
+    fail "$generator: a changed byte recompiled a source"
   check_bundles "after a change"
   wait_past "$b"
   printf 'new' >"$p/www/img/deep/new.bin"

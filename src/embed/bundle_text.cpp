@@ -74,7 +74,9 @@ std::string bundle_source(const std::string& name, const data_layout& layout, co
   const std::string& n = name;
   const bool separate = blob.format != object_format::data_source;
   const std::string bytes = separate ? blob.object_symbol : bundle_bytes_name(n);
-  std::string text = generated_banner(blob_size, hash);
+  // A table beside an object of the bytes names no byte: it changes only
+  // with the files' paths and sizes.
+  std::string text = separate ? size_banner(blob_size) : generated_banner(blob_size, hash);
   // The declarations again, so that the data source needs no include path.
   const std::string header = bundle_header(n, files.size());
   text += header.substr(header.find('\n') + 1);

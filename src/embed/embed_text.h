@@ -72,6 +72,10 @@ std::string layout_macro(const std::string& macro, byte_count alignment, const s
 /// #embed's or .incbin's file still see new data.
 std::string generated_banner(byte_count size, std::uint64_t hash);
 
+/// The first line of a text that only declares data, or names no byte of
+/// it: it changes with the size alone.
+std::string size_banner(byte_count size);
+
 /// `value` as 16 hexadecimal digits.
 std::string hexadecimal(std::uint64_t value);
 

@@ -75,7 +75,7 @@ int write_blob_object(run_state& run, const std::string& path) {
   std::vector<byte_piece> pieces;
   for (const bundle_file& file : run.files) pieces.push_back(byte_piece{file.source});
   const byte_count alignment = file_alignment(run.request.layout);
-  byte_reader reader = read_pieces(pieces, alignment, true, true);
+  byte_reader reader = read_pieces(pieces, alignment, true, false);
   if (!measure_pieces(reader)) return reported_from(run, path, write_result::read_failed, reader);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     run.files[i].offset = pieces[i].offset;
@@ -84,10 +84,8 @@ int write_blob_object(run_state& run, const std::string& path) {
   run.data.size = total_size(reader);
   run.blob_symbol = blob_object_symbol(run.request.name, placement_hash(run.files, run.data.size));
   const object_layout layout = native_layout(run.request, run.blob_symbol, alignment);
-  const int status = reported_from(
-      run, path, write_native_object(path, reader, run.request.target, layout, file_status{}), reader);
-  run.data.hash = reader.hash;
-  return status;
+  return reported_from(run, path, write_native_object(path, reader, run.request.target, layout, file_status{}),
+                       reader);
 }
 
 // One output, from the input (or the blob) and what the outputs before it left.
