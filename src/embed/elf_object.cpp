@@ -1,14 +1,13 @@
 #include "embed/elf_object.h"
 
+#include <vector>
+
 #include "embed/binary_fields.h"
+#include "embed/elf_format.h"
 
 namespace arraysrc::embed {
 namespace {
 
-constexpr std::uint32_t type_progbits = 1;
-constexpr std::uint32_t type_symbol_table = 2;
-constexpr std::uint32_t type_string_table = 3;
-constexpr std::uint64_t flag_alloc = 2;
 constexpr std::uint8_t global_object = (1 << 4) | 1;  // STB_GLOBAL, STT_OBJECT
 constexpr std::uint8_t visibility_hidden = 2;
 
@@ -32,6 +31,27 @@ std::uint32_t add_name(std::string& names, const std::string& name) {
   return offset;
 }
 
+// The sections after the data, appended to `tail`, whose first byte lies at
+// `tail_at` in the object.
+struct elf_tail {
+  std::string& bytes;
+  std::uint64_t tail_at;
+  std::vector<section_entry> sections;
+  std::string section_names = std::string(1, '\0');
+
+  void add(const std::string& name, section_entry entry, const std::string& contents) {
+    entry.name = add_name(section_names, name);
+    add_named(entry, contents);
+  }
+  void add_named(section_entry entry, const std::string& contents) {
+    pad_to(bytes, entry.alignment, tail_at);
+    entry.offset = tail_at + bytes.size();
+    entry.size = contents.size();
+    bytes += contents;
+    sections.push_back(entry);
+  }
+};
+
 struct elf_fields {
   const elf_target& target;
   void put(std::string& out, std::uint64_t value, int width) const { put_field(out, value, width, target.big_endian); }
@@ -43,87 +63,56 @@ struct elf_fields {
 bool elf_frame(const elf_target& target, const object_layout& layout, byte_count size, std::string& head,
                std::string& tail) {
   const elf_fields f{target};
-  const std::uint64_t header_size = target.wide ? 64 : 52;
+  const std::uint64_t header_size = elf::header_size(target.wide);
   const std::uint64_t word = target.wide ? 8 : 4;
-  std::string section_names(1, '\0');
-  std::string symbol_names(1, '\0');
+  const auto alignment = static_cast<std::uint64_t>(layout.alignment);
+  const std::uint64_t data_at = header_size + (alignment - header_size % alignment) % alignment;
+  const auto data_size = static_cast<std::uint64_t>(size);
 
   // The data first, then the template's sections, then the tables.
-  std::vector<section_entry> sections(2);
-  section_entry& data = sections[1];
-  data.name = add_name(section_names, layout.section.empty() ? ".rodata." + layout.symbol : layout.section);
-  data.type = type_progbits;
-  data.flags = flag_alloc;
-  data.alignment = static_cast<std::uint64_t>(layout.alignment);
-  data.offset = header_size + (data.alignment - header_size % data.alignment) % data.alignment;
-  data.size = static_cast<std::uint64_t>(size);
-
   head.clear();
   tail.clear();
-  std::uint64_t end = data.offset + data.size;
+  elf_tail t{tail, data_at + data_size, std::vector<section_entry>(2)};
+  section_entry& data = t.sections[1];
+  data.name = add_name(t.section_names, layout.section.empty() ? ".rodata." + layout.symbol : layout.section);
+  data.type = elf::type_progbits;
+  data.flags = elf::flag_alloc;
+  data.alignment = alignment;
+  data.offset = data_at;
+  data.size = data_size;
   for (const elf_section_copy& copy : target.sections) {
-    section_entry entry;
-    entry.name = add_name(section_names, copy.name);
-    entry.type = copy.type;
-    entry.flags = copy.flags;
-    entry.alignment = copy.alignment;
-    entry.entry_size = copy.entry_size;
-    pad_to(tail, entry.alignment, end);
-    entry.offset = end + tail.size();
-    entry.size = copy.contents.size();
-    tail += copy.contents;
-    sections.push_back(entry);
+    t.add(copy.name, {0, copy.type, copy.flags, 0, 0, 0, 0, copy.alignment, copy.entry_size}, copy.contents);
   }
 
-  section_entry symbols;
-  symbols.name = add_name(section_names, ".symtab");
-  symbols.type = type_symbol_table;
-  symbols.alignment = word;
-  symbols.entry_size = target.wide ? 24 : 16;
-  symbols.link = static_cast<std::uint32_t>(sections.size() + 1);  // the string table after it
-  symbols.info = 1;                                                // the first global symbol
-  pad_to(tail, word, end);
-  symbols.offset = end + tail.size();
-  tail.append(symbols.entry_size, '\0');
-  const std::uint32_t symbol_name = add_name(symbol_names, layout.symbol);
-  f.put(tail, symbol_name, 4);
+  std::string symbols(target.wide ? 24 : 16, '\0');  // the null symbol, then the data's
+  std::string symbol_names(1, '\0');
+  f.put(symbols, add_name(symbol_names, layout.symbol), 4);
   if (target.wide) {
-    f.put(tail, global_object, 1);
-    f.put(tail, visibility_hidden, 1);
-    f.put(tail, 1, 2);  // the data's section
-    f.put(tail, 0, 8);
-    f.put(tail, data.size, 8);
+    f.put(symbols, global_object, 1);
+    f.put(symbols, visibility_hidden, 1);
+    f.put(symbols, 1, 2);  // the data's section
+    f.put(symbols, 0, 8);
+    f.put(symbols, data_size, 8);
   } else {
-    f.put(tail, 0, 4);
-    f.put(tail, data.size, 4);
-    f.put(tail, global_object, 1);
-    f.put(tail, visibility_hidden, 1);
-    f.put(tail, 1, 2);
+    f.put(symbols, 0, 4);
+    f.put(symbols, data_size, 4);
+    f.put(symbols, global_object, 1);
+    f.put(symbols, visibility_hidden, 1);
+    f.put(symbols, 1, 2);
   }
-  symbols.size = 2 * symbols.entry_size;
-  sections.push_back(symbols);
+  // The symbol table links to the string table after it; its first global symbol is the second.
+  const auto strings_index = static_cast<std::uint32_t>(t.sections.size() + 1);
+  t.add(".symtab", {0, elf::type_symbol_table, 0, 0, 0, strings_index, 1, word, target.wide ? 24u : 16u}, symbols);
+  t.add(".strtab", {0, elf::type_string_table, 0, 0, 0, 0, 0, 1, 0}, symbol_names);
+  // The section names last, their own among them.
+  const std::uint32_t names_name = add_name(t.section_names, ".shstrtab");
+  t.add_named({names_name, elf::type_string_table, 0, 0, 0, 0, 0, 1, 0}, t.section_names);
 
-  section_entry strings;
-  strings.name = add_name(section_names, ".strtab");
-  strings.type = type_string_table;
-  strings.offset = end + tail.size();
-  strings.size = symbol_names.size();
-  tail += symbol_names;
-  sections.push_back(strings);
-
-  section_entry names;
-  names.name = add_name(section_names, ".shstrtab");
-  names.type = type_string_table;
-  names.offset = end + tail.size();
-  names.size = section_names.size();
-  tail += section_names;
-  sections.push_back(names);
-
-  pad_to(tail, word, end);
-  const std::uint64_t table_at = end + tail.size();
-  const std::uint64_t table_end = table_at + sections.size() * (target.wide ? 64 : 40);
+  pad_to(tail, word, t.tail_at);
+  const std::uint64_t table_at = t.tail_at + tail.size();
+  const std::uint64_t table_end = table_at + t.sections.size() * elf::section_header_size(target.wide);
   if (!target.wide && table_end > 0xffffffffu) return false;
-  for (const section_entry& s : sections) {
+  for (const section_entry& s : t.sections) {
     f.put(tail, s.name, 4);
     f.put(tail, s.type, 4);
     f.word(tail, s.flags);
@@ -143,7 +132,7 @@ bool elf_frame(const elf_target& target, const object_layout& layout, byte_count
   head += static_cast<char>(target.os_abi);
   head += static_cast<char>(target.abi_version);
   head.append(7, '\0');
-  f.put(head, 1, 2);  // a relocatable object
+  f.put(head, elf::relocatable, 2);
   f.put(head, target.machine, 2);
   f.put(head, 1, 4);
   f.word(head, 0);  // no entry point
@@ -153,10 +142,10 @@ bool elf_frame(const elf_target& target, const object_layout& layout, byte_count
   f.put(head, header_size, 2);
   f.put(head, 0, 2);
   f.put(head, 0, 2);
-  f.put(head, target.wide ? 64 : 40, 2);
-  f.put(head, sections.size(), 2);
-  f.put(head, sections.size() - 1, 2);  // the section names last
-  head.append(data.offset - header_size, '\0');
+  f.put(head, elf::section_header_size(target.wide), 2);
+  f.put(head, t.sections.size(), 2);
+  f.put(head, t.sections.size() - 1, 2);  // the section names last
+  head.append(data_at - header_size, '\0');
   return true;
 }
 

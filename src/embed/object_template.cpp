@@ -1,16 +1,10 @@
 #include "embed/object_template.h"
 
 #include "embed/binary_fields.h"
+#include "embed/elf_format.h"
 
 namespace arraysrc::embed {
 namespace {
-
-constexpr std::uint32_t elf_note = 7;
-constexpr std::uint32_t elf_gnu_attributes = 0x6ffffff5;
-constexpr std::uint32_t elf_first_processor_type = 0x70000000;
-constexpr std::uint32_t elf_last_processor_type = 0x7fffffff;
-constexpr std::uint32_t elf_nobits = 8;
-constexpr std::uint64_t elf_group_member = 0x200;
 
 // The fields of one ELF structure, read in turn at the template's width and byte order.
 struct elf_reader {
@@ -40,10 +34,11 @@ std::string name_at(const std::string& bytes, std::uint64_t table, std::uint64_t
 // Sections tied to another (links, groups) belong to the template's code.
 bool merged_by_linker(const std::string& name, std::uint32_t type, std::uint64_t flags, std::uint64_t link,
                       std::uint64_t info) {
-  if (link != 0 || info != 0 || (flags & elf_group_member) != 0) return false;
-  if (name == ".note.gnu.property") return type == elf_note;
+  if (link != 0 || info != 0 || (flags & elf::flag_group_member) != 0) return false;
+  if (name == ".note.gnu.property") return type == elf::type_note;
   if (name == ".note.GNU-stack") return true;
-  return type == elf_gnu_attributes || (type >= elf_first_processor_type && type <= elf_last_processor_type);
+  return type == elf::type_gnu_attributes ||
+         (type >= elf::first_processor_type && type <= elf::last_processor_type);
 }
 
 bool read_elf(const std::string& bytes, elf_target& target, std::string& problem) {
@@ -70,11 +65,11 @@ bool read_elf(const std::string& bytes, elf_target& target, std::string& problem
   const std::uint64_t entry_size = header.field(2);
   const std::uint64_t count = header.field(2);
   const std::uint64_t names_index = header.field(2);
-  if (!header.ok || type != 1) {
+  if (!header.ok || type != elf::relocatable) {
     problem = "an ELF file that is no relocatable object";
     return false;
   }
-  if (entry_size != (target.wide ? 64u : 40u) || count == 0 || names_index >= count) {
+  if (entry_size != elf::section_header_size(target.wide) || count == 0 || names_index >= count) {
     problem = "an ELF object whose section table this tool can't read";
     return false;
   }
@@ -108,7 +103,7 @@ bool read_elf(const std::string& bytes, elf_target& target, std::string& problem
     }
     copy.name = name_at(bytes, names_at, names_size, name);
     if (!merged_by_linker(copy.name, copy.type, copy.flags, link, info)) continue;
-    if (copy.type != elf_nobits) {
+    if (copy.type != elf::type_nobits) {
       if (offset > bytes.size() || bytes.size() - offset < size) {
         problem = "an ELF object whose section '" + copy.name + "' runs past its end";
         return false;

@@ -112,6 +112,9 @@ bool plan_outputs(const embed_request& request, embed_plan& plan, std::string& p
     if (!request.input.empty() && path != request.header && files::same_path(path, request.input)) {
       problem = "'" + path + "' is the input";
     }
+    if (!request.template_path.empty() && files::same_path(path, request.template_path)) {
+      problem = "'" + path + "' is the template";
+    }
     for (std::size_t j = 0; j < i && problem.empty(); ++j) {
       if (files::same_path(path, plan.outputs[j].path)) problem = "'" + path + "' would be written twice";
     }

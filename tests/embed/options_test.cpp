@@ -150,6 +150,7 @@ TEST(EmbedPlan, RefusesOutputsThatOverwriteEachOtherOrSitWhereTheTextsWontFindTh
       {"auto in d.h d --array-text in", "'in' is the input"},
       {"bundle w w.h w.c --object w.c --coff x64", "'w.c' would be written twice"},
       {"object in d.h d s d.c --template t.o --object d.h", "'d.h' would be written twice"},
+      {"bundle w w.h w.c --template w.c.arraysrc-bytes.obj", "'w.c.arraysrc-bytes.obj' is the template"},
   };
   for (const auto& [line, expected] : cases) {
     embed_request request;
