@@ -358,8 +358,15 @@ typedef int arraysrc_template;
   set(${out_object} "$<TARGET_OBJECTS:${library}>" PARENT_SCOPE)
 endfunction()
 
-# Adds an object file that `target` links as it is.
+# Adds an object file that `target` links as it is. An object library hands
+# on only the objects it compiles, so its users link this one instead.
 function(_arraysrc_add_object target object)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "OBJECT_LIBRARY")
+    set_source_files_properties("${object}" TARGET_DIRECTORY ${target} PROPERTIES GENERATED TRUE)
+    set_property(TARGET ${target} APPEND PROPERTY INTERFACE_LINK_LIBRARIES "${object}")
+    return()
+  endif()
   target_sources(${target} PRIVATE "${object}")
   set_source_files_properties("${object}" TARGET_DIRECTORY ${target} PROPERTIES
     GENERATED TRUE

@@ -462,6 +462,11 @@ add_executable(via_interface main.c)
 target_link_libraries(via_interface PRIVATE header_only)
 add_library(iface INTERFACE)
 arraysrc_embed(iface data.bin data INTERFACE)
+# An object library hands on only what it compiles: its users link the data's object too.
+add_library(objects OBJECT lib.c)
+arraysrc_embed(objects data.bin data MODE OBJECT PUBLIC)
+add_executable(via_objects main.c)
+target_link_libraries(via_objects PRIVATE objects)
 install(TARGETS lib header_only EXPORT scope-targets ARCHIVE DESTINATION lib)
 install(EXPORT scope-targets DESTINATION lib/cmake/scope)
 CMAKE
@@ -469,10 +474,11 @@ quiet cmake -S "$p" -B "$p/b" -G Ninja -DCMAKE_PREFIX_PATH="$prefix"
 quiet cmake --build "$p/b"
 expect_output "$p/b/via_public" "$p/data.bin"
 expect_output "$p/b/via_interface" "$p/data.bin"
+expect_output "$p/b/via_objects" "$p/data.bin"
 quiet cmake --install "$p/b" --prefix "$p/installed"
 if grep -q "$p/b" "$p"/installed/lib/cmake/scope/*.cmake; then fail "a build path was exported"; fi
 }
-run_case "PUBLIC through a static library, INTERFACE libraries, an exported target" scopes_and_exports
+run_case "PUBLIC through static and object libraries, INTERFACE libraries, an exported target" scopes_and_exports
 
 refused_arguments() {
 p="$work/refused"
