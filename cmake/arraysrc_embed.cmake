@@ -549,15 +549,23 @@ endfunction()
 # arraysrc_bundle(<target> <name>
 #     [DIRECTORY <dir> [GLOB <pattern>...] [EXCLUDE <pattern>...]]
 #     [FILES <file>...] [BASE <dir>] [PREFIX <prefix>] [ALIGN <n>] [SECTION <name>]
+#     [MIME_TYPES <extension> <type>...]
 #     [HEADER <header-path>] [PRIVATE|PUBLIC|INTERFACE] [OUTPUT_VARIABLE <var>])
 #
 # Embeds many files into <target> at once: "<name>.h" (or HEADER) declares
-# `<name>_files[]`, a table of `struct arraysrc_file { path, data, size }`
-# sorted by path and ended by a NULL path, `<name>_COUNT` and
-# `<name>_find(path)`. One data source added to <target> defines them over
-# one blob of every file's bytes, each aligned to 16 bytes (or ALIGN) and
-# followed by a zero byte: assembled with .incbin under GCC and Clang, else
-# compiled from the array text.
+# `<name>_files[]`, a table of `struct arraysrc_file { path, data, size, mime,
+# etag, gzip_data, gzip_size, br_data, br_size }` sorted by path and ended by
+# a NULL path, `<name>_count` (and `<name>_COUNT` for it) and
+# `<name>_find(path)`; the header changes only with the name. `mime` comes
+# from the extension, from a built-in table of the web's types that
+# MIME_TYPES pairs add to or override; `etag` is a quoted hash of the bytes.
+# In C++17 an entry has `view()` (a std::string_view), in C++20 `bytes()` (a
+# std::span<const std::byte>), and `<name>_all()` ranges over the files.
+# One data source added to <target> defines them over one blob of every
+# file's bytes, each aligned to 16 bytes (or ALIGN) and followed by a zero
+# byte: under GCC and Clang an object written for the target, with MSVC a
+# COFF object, with MinGW assembled with .incbin, else compiled from the
+# array text.
 #
 # DIRECTORY is walked when the build runs, at any depth, leaving out names
 # that begin with `.`; GLOB patterns (default: everything) and EXCLUDE
@@ -579,7 +587,7 @@ function(arraysrc_bundle)
   set(options "${ARGN}")
   list(REMOVE_AT options 0 1)
   cmake_parse_arguments(PARSE_ARGV 2 arg "PRIVATE;PUBLIC;INTERFACE"
-    "DIRECTORY;BASE;PREFIX;HEADER;OUTPUT_VARIABLE;ALIGN;SECTION" "GLOB;EXCLUDE;FILES")
+    "DIRECTORY;BASE;PREFIX;HEADER;OUTPUT_VARIABLE;ALIGN;SECTION" "GLOB;EXCLUDE;FILES;MIME_TYPES")
   _arraysrc_common_checks(arraysrc_bundle "bundle '${name}'" arg ${target} "${name}" "${options}"
                           header align_given section_given)
   _arraysrc_scope(arraysrc_bundle ${target} "${name}" scope type ${arg_PRIVATE} ${arg_PUBLIC} ${arg_INTERFACE})
@@ -620,6 +628,16 @@ function(arraysrc_bundle)
   if(DEFINED arg_PREFIX)
     list(APPEND arguments --prefix "${arg_PREFIX}")
   endif()
+  # Pairs of an extension and its type, over the tool's built-in table.
+  list(LENGTH arg_MIME_TYPES mime_length)
+  math(EXPR odd "${mime_length} % 2")
+  if(odd)
+    message(FATAL_ERROR "arraysrc_bundle: MIME_TYPES for '${name}' takes pairs of an extension and a type")
+  endif()
+  while(arg_MIME_TYPES)
+    list(POP_FRONT arg_MIME_TYPES extension type)
+    list(APPEND arguments --mime-type "${extension}=${type}")
+  endwhile()
   _arraysrc_layout(arraysrc_bundle "${name}" FALSE ${align_given} "${arg_ALIGN}"
                    ${section_given} "${arg_SECTION}" layout_arguments)
   list(APPEND arguments ${layout_arguments})

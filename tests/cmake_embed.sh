@@ -386,7 +386,7 @@ cmake_minimum_required(VERSION 3.20)
 project(bundles C CXX)
 find_package(arraysrc CONFIG REQUIRED)
 add_executable(lister list.c)
-arraysrc_bundle(lister www DIRECTORY www PREFIX www/)
+arraysrc_bundle(lister www DIRECTORY www PREFIX www/ MIME_TYPES bin application/x-test)
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/made.txt
   COMMAND ${CMAKE_COMMAND} -E echo made >${CMAKE_CURRENT_BINARY_DIR}/made.txt)
 add_executable(picked picked.cpp)
@@ -410,6 +410,8 @@ CMAKE
   quiet cmake -S "$p" -B "$b" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix"
   quiet cmake --build "$b"
   check_bundles "first build"
+  grep -q '"www/img/deep/all.bin", .*"application/x-test"' "$b"/lister_arraysrc/include/www.h.arraysrc-data.c ||
+    fail "$generator: MIME_TYPES did not reach the table"
   quiet cmake --build "$b"
   if grep -q "Bundling\|Building" "$log"; then fail "$generator: an unchanged tree rebuilt something"; fi
   before=$(mtimes "$b")
@@ -420,14 +422,16 @@ CMAKE
   wait_past "$b"
   printf 'y' >"$p/www/one"
   quiet cmake --build "$b"
-  # The bytes are in an object of their own: the table, which names no byte, stays compiled.
-  [ "$(mtimes "$b" | grep -v arraysrc-bytes.obj)" = "$(echo "$before" | grep -v arraysrc-bytes.obj)" ] ||
-    fail "$generator: a changed byte recompiled a source"
+  # The header doesn't change: only the table (its etags) and the bytes' object are made again.
+  [ "$(mtimes "$b" | grep -v arraysrc-data)" = "$(echo "$before" | grep -v arraysrc-data)" ] ||
+    fail "$generator: a changed byte recompiled more than the table"
   check_bundles "after a change"
   wait_past "$b"
+  includer=$(mtimes "$b" | grep "list.c.o")
   printf 'new' >"$p/www/img/deep/new.bin"
   quiet cmake --build "$b"
   check_bundles "after adding a file"
+  [ "$(mtimes "$b" | grep "list.c.o")" = "$includer" ] || fail "$generator: an added file recompiled an includer"
   wait_past "$b"
   rm "$p/www/img/deep/new.bin" "$p/www/with space/a \"quoted\" name"
   quiet cmake --build "$b"
@@ -439,6 +443,23 @@ CMAKE
 done
 }
 run_case "bundles follow their tree: files added, removed, changed and touched (Ninja and Makefiles)" bundles_follow_their_tree
+
+# The Make recipe of examples/make: files edited, added and deleted follow.
+make_recipe() {
+  local p="$work/make"
+  cp -r "$repo/examples/make" "$p"
+  make_list() { quiet make -C "$p" ARRAYSRC_EMBED="$prefix/bin/arraysrc-embed" && "$p/list" >"$p/listed"; }
+  make_list
+  grep -qx "css/site.css text/css; charset=utf-8 34" "$p/listed" || fail "the first listing: $(cat "$p/listed")"
+  wait_past "$p"
+  printf 'more' >"$p/web/added.txt"
+  rm "$p/web/css/site.css"
+  make_list
+  [ "$(cut -d' ' -f1 "$p/listed" | tr '\n' ' ')" = "added.txt index.html " ] || fail "after the edits: $(cat "$p/listed")"
+  quiet make -C "$p" ARRAYSRC_EMBED="$prefix/bin/arraysrc-embed"
+  if grep -q "arraysrc-embed\|cc " "$log"; then fail "an unchanged tree ran a command"; fi
+}
+run_case "the Make recipe for bundles follows files added and deleted" make_recipe
 
 scopes_and_exports() {
 p="$work/scope"

@@ -104,8 +104,10 @@ bundle_expected() {  # dir prefix
 }
 
 # A C (and C++) program that prints a bundle as bundle_expected does, after
-# checking the table's end, each entry's zero byte, alignment and lookup,
-# and that the table is sorted; it exits with a status that says what failed.
+# checking the table's end, each entry's zero byte, alignment, lookup, type,
+# and etag (the hash of its bytes, from C99 and C++11), the C++17 and C++20
+# views and range-for, and that the table is sorted; it exits with a status
+# that says what failed.
 write_bundle_lister() {  # file bundle-name
   sed "s/NAME/$2/g" >"$1" <<'C'
 #include <stdio.h>
@@ -122,6 +124,25 @@ write_bundle_lister() {  # file bundle-name
 #define SECTION_STOP(name) SECTION_JOIN(__stop_, name)
 #define SECTION_JOIN(a, b) a##b
 extern const unsigned char SECTION_START(SECTION_NAME)[], SECTION_STOP(SECTION_NAME)[];
+#endif
+#if (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L) || (defined(__cplusplus) && __cplusplus >= 201103L)
+static int etag_is_hash(const struct arraysrc_file *f) {
+  unsigned long long hash = 14695981039346656037ULL;
+  const char *etag = f->etag;
+  size_t i;
+  int shift;
+  for (i = 0; i < f->size; ++i) {
+    hash ^= f->data[i];
+    hash *= 1099511628211ULL;
+  }
+  if (*etag++ != '"') return 0;
+  for (shift = 60; shift >= 0; shift -= 4) {
+    if (*etag++ != "0123456789abcdef"[(hash >> shift) & 15]) return 0;
+  }
+  return etag[0] == '"' && etag[1] == '\0';
+}
+#else
+static int etag_is_hash(const struct arraysrc_file *f) { return f->etag != NULL; }
 #endif
 static int before(const char *a, const char *b) {
   while (*a != '\0' && *a == *b) { ++a; ++b; }
@@ -142,9 +163,24 @@ int main(void) {
     if (f->data < SECTION_START(SECTION_NAME) || f->data + f->size >= SECTION_STOP(SECTION_NAME)) return 8;
 #endif
     if (i > 0 && !before(NAME_files[i - 1].path, f->path)) return 6;
+    if (f->mime == NULL || f->mime[0] == '\0' || !etag_is_hash(f)) return 9;
+    if ((f->gzip_data == NULL) != (f->gzip_size == 0) || (f->br_data == NULL) != (f->br_size == 0)) return 10;
+#if defined(__cplusplus) && __cplusplus >= 201703L
+    if (f->view().size() != f->size || f->view().data() != reinterpret_cast<const char *>(f->data)) return 11;
+#endif
+#if defined(__cplusplus) && __cplusplus >= 202002L
+    if (f->bytes().size() != f->size || static_cast<const void *>(f->bytes().data()) != f->data) return 12;
+#endif
     printf("%s%c%lu\n", f->path, 0, (unsigned long)f->size);
     if (fwrite(f->data, 1, f->size, stdout) != f->size) return 1;
   }
+#if defined(__cplusplus) && __cplusplus >= 201703L
+  {
+    size_t listed = 0;
+    for (const arraysrc_file &file : NAME_all()) listed += file.path != NULL ? 1 : 0;
+    if (listed != NAME_COUNT || NAME_all().size() != NAME_COUNT) return 13;
+  }
+#endif
   return i == NAME_COUNT ? 0 : 7;
 }
 C

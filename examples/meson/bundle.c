@@ -8,7 +8,7 @@ int main(int argc, char **argv) {
   const struct arraysrc_file *file = assets_find(argc > 1 ? argv[1] : "");
   unsigned long sum = 0, i;
   if (file == NULL) {
-    fprintf(stderr, "no file %s among the %d bundled\n", argc > 1 ? argv[1] : "", assets_COUNT);
+    fprintf(stderr, "no file %s among the %lu bundled\n", argc > 1 ? argv[1] : "", (unsigned long)assets_COUNT);
     return 1;
   }
   for (i = 0; i < file->size; ++i) sum = (sum + file->data[i]) & 0xFFFFFFFFUL;

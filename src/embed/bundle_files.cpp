@@ -165,21 +165,24 @@ bool fits_depfile(const std::string& path) {
 
 std::string depfile_text(const std::string& target, const std::vector<bundle_file>& files,
                          const std::vector<std::string>& folders) {
+  std::vector<std::string> prerequisites;
+  for (const bundle_file& file : files) prerequisites.push_back(file.source);
+  // A walked folder changes when a file is added to it or removed from it.
+  prerequisites.insert(prerequisites.end(), folders.begin(), folders.end());
   std::string text;
+  std::string empty_rules;
   escape_for_make(target, text);
   text += ":";
-  for (const bundle_file& file : files) {
-    if (!fits_depfile(file.source)) continue;
+  for (const std::string& prerequisite : prerequisites) {
+    if (!fits_depfile(prerequisite)) continue;
     text += " \\\n  ";
-    escape_for_make(file.source, text);
+    escape_for_make(prerequisite, text);
+    // As GCC's -MP writes them: a file deleted or renamed is no rule missing
+    // for Make, which reruns the rule instead.
+    escape_for_make(prerequisite, empty_rules);
+    empty_rules += ":\n";
   }
-  // A walked folder changes when a file is added to it or removed from it.
-  for (const std::string& folder : folders) {
-    if (!fits_depfile(folder)) continue;
-    text += " \\\n  ";
-    escape_for_make(folder, text);
-  }
-  return text + "\n";
+  return text + "\n" + empty_rules;
 }
 
 }  // namespace arraysrc::embed

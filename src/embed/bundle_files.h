@@ -2,6 +2,7 @@
 // path and sorted; and the depfile that tells the build what they were.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@ struct bundle_file {
   std::string source;  // as the file system takes it
   byte_count offset = 0;
   byte_count size = 0;
+  std::uint64_t hash = 0;  // of its bytes, once read
 };
 
 /// Which files a bundle holds, as the command line gives them.
@@ -60,7 +62,9 @@ bool read_list(const std::string& path, std::vector<bundle_file>& listed);
 bool fits_depfile(const std::string& path);
 
 /// A Make-style depfile: `target` depends on every file and folder whose
-/// path fits a depfile. A file that doesn't is seen only through its folder.
+/// path fits a depfile, and each of them has an empty rule, as GCC's -MP
+/// writes, so that Make takes a deleted one as changed. A file whose path
+/// doesn't fit is seen only through its folder.
 std::string depfile_text(const std::string& target, const std::vector<bundle_file>& files,
                          const std::vector<std::string>& folders);
 

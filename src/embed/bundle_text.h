@@ -9,6 +9,7 @@
 #include "arraysrc/byte_count.h"
 #include "embed/bundle_files.h"
 #include "embed/layout.h"
+#include "embed/mime_types.h"
 #include "embed/request.h"
 
 namespace arraysrc::embed {
@@ -16,8 +17,10 @@ namespace arraysrc::embed {
 /// Every file's alignment in the blob: the one asked for, else 16.
 byte_count file_alignment(const data_layout& layout);
 
-/// The header: the table's type, the count, the table and the lookup.
-std::string bundle_header(const std::string& name, std::size_t count);
+/// The header: the table's type, the count, the table and the lookup. It
+/// changes only with the bundle's name, so that no file that includes it
+/// recompiles when files are added, removed or changed.
+std::string bundle_header(const std::string& name);
 
 /// Where a bundle's data source finds the blob.
 struct blob_reference {
@@ -31,7 +34,11 @@ struct blob_reference {
 /// beside it; `.incbin` of the blob under GCC and Clang, and elsewhere its
 /// array text or its COFF object), the table and the lookup.
 std::string bundle_source(const std::string& name, const data_layout& layout, const blob_reference& blob,
-                          const std::vector<bundle_file>& files, byte_count blob_size, std::uint64_t hash);
+                          const std::vector<bundle_file>& files, byte_count blob_size, std::uint64_t hash,
+                          const std::vector<mime_override>& types);
+
+/// A file's `etag`, as a C string literal: the quoted hash of its bytes.
+std::string etag_literal(std::uint64_t hash);
 
 /// The blob's assembler name.
 std::string bundle_symbol(const std::string& name);

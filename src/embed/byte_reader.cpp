@@ -46,6 +46,7 @@ bool start_piece(byte_reader& reader) {
   }
   piece.offset = reader.position + reader.padding_left;
   piece.size = reader.reading->size;
+  piece.hash = hash_start;
   reader.bytes_left = piece.size;
   reader.zero_left = reader.zero_after ? 1 : 0;
   return true;
@@ -66,6 +67,8 @@ bool next_framed(byte_reader& reader, std::span<const unsigned char>& bytes) {
       }
       reader.bytes_left -= static_cast<byte_count>(want);
       bytes = {copy_buffer, want};
+      byte_piece& piece = (*reader.pieces)[reader.next_piece - 1];
+      if (reader.hashing) piece.hash = hash_bytes(piece.hash, bytes);
       return true;
     }
     if (reader.zero_left > 0) {
@@ -103,27 +106,6 @@ byte_count total_size(const byte_reader& reader) {
     total += (piece.opened != nullptr ? piece.opened->size : piece.size) + (reader.zero_after ? 1 : 0);
   }
   return total;
-}
-
-bool measure_pieces(byte_reader& reader) {
-  byte_count total = 0;
-  for (byte_piece& piece : *reader.pieces) {
-    files::input_file opened;
-    if (piece.opened == nullptr) {
-      reader.open_result = files::open_input(piece.path, opened);
-      if (reader.open_result != files::input_result::opened) {
-        reader.state = read_state::not_opened;
-        reader.failed_path = piece.path;
-        return false;
-      }
-    }
-    total += (reader.alignment - total % reader.alignment) % reader.alignment;
-    piece.offset = total;
-    piece.size = piece.opened != nullptr ? piece.opened->size : opened.size;
-    piece.measured = true;
-    total += piece.size + (reader.zero_after ? 1 : 0);
-  }
-  return true;
 }
 
 std::uint64_t hash_bytes(std::uint64_t hash, std::span<const unsigned char> bytes) {

@@ -13,13 +13,17 @@
 
 namespace arraysrc::embed {
 
+/// Starts a 64-bit FNV-1a hash.
+inline constexpr std::uint64_t hash_start = 0xcbf29ce484222325u;
+
 /// One file on the path: opened when it is reached, unless already open.
 struct byte_piece {
   std::string path;
   files::input_file* opened = nullptr;  // read from its start instead of opening `path`
   byte_count offset = 0;                // where its bytes begin; set when it is reached
   byte_count size = 0;                  // set when it is reached
-  bool measured = false;                // offset and size set beforehand: reading checks them
+  bool measured = false;                // offset and size from an earlier reading: this one checks them
+  std::uint64_t hash = hash_start;      // FNV-1a of its own bytes, once read, when hashing
 };
 
 enum class read_state { reading, done, not_opened, read_failed };
@@ -53,15 +57,6 @@ bool next_bytes(byte_reader& reader, std::span<const unsigned char>& bytes);
 /// How many bytes the reader hands out in all, when every piece is already
 /// open (so measured): for outputs that state their size before their bytes.
 byte_count total_size(const byte_reader& reader);
-
-/// Opens every piece in turn and sets where it lies and its size, so that an
-/// output can state them before the bytes; a piece whose size has changed
-/// when it is read fails the reading. False, as `next_bytes`, when a piece
-/// can't be opened.
-bool measure_pieces(byte_reader& reader);
-
-/// Starts a 64-bit FNV-1a hash.
-inline constexpr std::uint64_t hash_start = 0xcbf29ce484222325u;
 
 /// Feeds `bytes` into a 64-bit FNV-1a hash.
 std::uint64_t hash_bytes(std::uint64_t hash, std::span<const unsigned char> bytes);

@@ -69,23 +69,37 @@ object_layout native_layout(const embed_request& request, const std::string& sym
   return layout;
 }
 
-// The blob's ELF or Mach-O object, read from the files themselves: measured
-// first, so that its symbol can be named after where each file lies.
+// The blob's ELF or Mach-O object, read from the files themselves: first
+// where every file lies and what it holds, for the table and the symbol,
+// which is named after them; then the object, every file read again and
+// checked against the first reading.
 int write_blob_object(run_state& run, const std::string& path) {
   std::vector<byte_piece> pieces;
   for (const bundle_file& file : run.files) pieces.push_back(byte_piece{file.source});
   const byte_count alignment = file_alignment(run.request.layout);
-  byte_reader reader = read_pieces(pieces, alignment, true, false);
-  if (!measure_pieces(reader)) return reported_from(run, path, write_result::read_failed, reader);
+  byte_reader first = read_pieces(pieces, alignment, true, true);
+  std::span<const unsigned char> bytes;
+  while (next_bytes(first, bytes)) {
+  }
+  if (first.state != read_state::done) return reported_from(run, path, write_result::read_failed, first);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
+    pieces[i].measured = true;
     run.files[i].offset = pieces[i].offset;
     run.files[i].size = pieces[i].size;
+    run.files[i].hash = pieces[i].hash;
   }
-  run.data.size = total_size(reader);
+  run.data.size = first.position;
   run.blob_symbol = blob_object_symbol(run.request.name, placement_hash(run.files, run.data.size));
   const object_layout layout = native_layout(run.request, run.blob_symbol, alignment);
-  return reported_from(run, path, write_native_object(path, reader, run.request.target, layout, file_status{}),
-                       reader);
+  byte_reader reader = read_pieces(pieces, alignment, true, true);
+  const int status = reported_from(
+      run, path, write_native_object(path, reader, run.request.target, layout, file_status{}), reader);
+  for (std::size_t i = 0; i < pieces.size() && status == status_success; ++i) {
+    if (pieces[i].hash != run.files[i].hash) {
+      return reported(run.program, path, write_result::read_failed, pieces[i].path);
+    }
+  }
+  return status;
 }
 
 // One output, from the input (or the blob) and what the outputs before it left.
@@ -157,6 +171,7 @@ int write_output(run_state& run, const planned_output& output) {
       for (std::size_t i = 0; i < pieces.size(); ++i) {
         run.files[i].offset = pieces[i].offset;
         run.files[i].size = pieces[i].size;
+        run.files[i].hash = pieces[i].hash;
       }
       run.data.hash = reader.hash;
       // What the blob's other outputs are made from.
@@ -173,12 +188,12 @@ int write_output(run_state& run, const planned_output& output) {
       return reported_from(run, path, write_coff_object(path, reader, layout, none), reader);
     }
     case output_kind::bundle_header:
-      return reported(run.program, path, write_text(path, bundle_header(request.name, run.files.size()), none));
+      return reported(run.program, path, write_text(path, bundle_header(request.name), none));
     case output_kind::bundle_source: {
       const blob_reference blob{request.format, run.plan.bytes_path, base_name(run.plan.array_path),
                                 run.blob_symbol};
       const std::string text = bundle_source(request.name, request.layout, blob, run.files, run.data.size,
-                                             run.data.hash);
+                                             run.data.hash, request.mime_types);
       return reported(run.program, path, write_text(path, text, none));
     }
     case output_kind::depfile:

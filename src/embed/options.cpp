@@ -14,7 +14,7 @@ constexpr unsigned for_bundle = 1u << static_cast<unsigned>(embed_command::bundl
 constexpr unsigned for_single = for_auto | for_object;
 
 // How an option's value is read, where it is more than a text or a list entry.
-enum class option_reading { as_given, text, align, section, coff, object_template, incbin_only, file };
+enum class option_reading { as_given, text, align, section, coff, object_template, incbin_only, file, mime_type };
 
 // One option: its name, its value's name in the usage text (null for a
 // flag), the commands that take it, and what it sets: one of the texts or
@@ -66,6 +66,8 @@ const option_spec options[] = {
      .help = "name added files by their path below this folder", .selection_text = &bundle_selection::base},
     {.name = "--prefix", .value = "Prefix", .commands = for_bundle, .help = "put this before every path",
      .selection_text = &bundle_selection::prefix},
+    {.name = "--mime-type", .value = "Ext=Type", .commands = for_bundle,
+     .help = "the type of files with this extension, over the built-in table", .reading = option_reading::mime_type},
     {.name = "--depfile", .value = "File", .commands = for_bundle,
      .help = "write the files and folders read, for the build tool", .text = &embed_request::depfile},
     {.name = "--depfile-target", .value = "Target", .commands = for_bundle, .help = "the depfile's rule (the header)",
@@ -138,6 +140,12 @@ std::string apply(const option_spec& option, const std::string& value, embed_req
     case option_reading::incbin_only:
       request.array_text = false;
       break;
+    case option_reading::mime_type: {
+      mime_override entry;
+      if (!parse_mime_override(value, entry)) return named + "is no Ext=Type of printable ASCII";
+      request.mime_types.push_back(entry);
+      break;
+    }
     case option_reading::file:
       request.selection.listed.push_back(bundle_file{"", value});
       break;

@@ -7,6 +7,7 @@
 #include "embed/bundle_files.h"
 #include "embed/coff_object.h"
 #include "embed/layout.h"
+#include "embed/mime_types.h"
 #include "embed/object_template.h"
 
 namespace arraysrc::embed {
@@ -51,6 +52,7 @@ struct embed_request {
   std::vector<std::string> file_lists;  // files listing more files, one a line
   std::string depfile;
   std::string depfile_target;  // the depfile's rule: the header unless given
+  std::vector<mime_override> mime_types;  // over the built-in table
 };
 
 }  // namespace arraysrc::embed

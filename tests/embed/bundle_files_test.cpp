@@ -1,6 +1,7 @@
 // Which paths a bundle's patterns take, and the depfile that tells Make and
 // Ninja what it read.
 #include "embed/bundle_files.h"
+#include "embed/mime_types.h"
 
 #include <gtest/gtest.h>
 
@@ -35,21 +36,22 @@ TEST(BundleFiles, GlobsMatchWithinOneNameAndDoubleStarsAcrossFolders) {
 }
 
 TEST(BundleFiles, DepfilesEscapeAsGccDoesAndLeaveOutWhatNinjaCantRead) {
+  // The prerequisite, and its empty rule: a deleted file reruns the rule under Make.
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"plain/file.txt", " \\\n  plain/file.txt"},
-      {"with space", " \\\n  with\\ space"},
-      {"hash#tag", " \\\n  hash\\#tag"},
-      {"cost$5", " \\\n  cost$$5"},
+      {"plain/file.txt", " \\\n  plain/file.txt\nplain/file.txt:"},
+      {"with space", " \\\n  with\\ space\nwith\\ space:"},
+      {"hash#tag", " \\\n  hash\\#tag\nhash\\#tag:"},
+      {"cost$5", " \\\n  cost$$5\ncost$$5:"},
       {"back\\slash", ""},     // CMake would read a slash
       {"what?.txt", ""},       // Ninja ends the path at '?'
       {"a \"quoted\" name", ""},
-      {"caf\xc3\xa9", " \\\n  caf\xc3\xa9"},
+      {"caf\xc3\xa9", " \\\n  caf\xc3\xa9\ncaf\xc3\xa9:"},
   };
   for (const auto& [path, expected] : cases) {
     const std::vector<bundle_file> files{bundle_file{"p", path}};
     EXPECT_EQ(depfile_text("out dir/www.h", files, {}), std::string("out\\ dir/www.h:") + expected + "\n") << path;
   }
-  EXPECT_EQ(depfile_text("t", {}, {"web", "web/img"}), "t: \\\n  web \\\n  web/img\n");
+  EXPECT_EQ(depfile_text("t", {}, {"web", "web/img"}), "t: \\\n  web \\\n  web/img\nweb:\nweb/img:\n");
   // A backslash right before an escaped blank is escaped too, as GCC writes it.
   EXPECT_EQ(depfile_text("C:\\a\\ b", {}, {}), "C:\\a\\\\\\ b:\n");
 }
@@ -83,6 +85,37 @@ TEST(BundleFiles, ListedFilesAreNamedBelowTheBaseUnlessNamedGiven) {
     EXPECT_FALSE(add_listed_files(selection, files, problem)) << outside;
     EXPECT_EQ(problem, outside);
   }
+}
+
+TEST(MimeTypes, TheWebsTypesComeFromTheExtensionAndOverridesWin) {
+  const std::vector<mime_override> overrides{{"md", "text/x-readme"}, {"BIN", "application/x-first"},
+                                             {"bin", "application/x-last"}};
+  const std::pair<const char*, const char*> cases[] = {
+      {"index.html", "text/html; charset=utf-8"},       {"a/b/style.CSS", "text/css; charset=utf-8"},
+      {"app.js", "text/javascript; charset=utf-8"},     {"mod.mjs", "text/javascript; charset=utf-8"},
+      {"data.json", "application/json; charset=utf-8"}, {"app.js.map", "application/json; charset=utf-8"},
+      {"logo.svg", "image/svg+xml; charset=utf-8"},     {"p.png", "image/png"},
+      {"p.jpg", "image/jpeg"},                          {"p.jpeg", "image/jpeg"},
+      {"p.gif", "image/gif"},                           {"p.webp", "image/webp"},
+      {"p.avif", "image/avif"},                         {"favicon.ico", "image/vnd.microsoft.icon"},
+      {"f.woff", "font/woff"},                          {"f.woff2", "font/woff2"},
+      {"f.ttf", "font/ttf"},                            {"f.otf", "font/otf"},
+      {"m.wasm", "application/wasm"},                   {"r.txt", "text/plain; charset=utf-8"},
+      {"feed.xml", "application/xml; charset=utf-8"},   {"d.pdf", "application/pdf"},
+      {"s.mp3", "audio/mpeg"},                          {"v.mp4", "video/mp4"},
+      {"v.webm", "video/webm"},                         {"s.ogg", "audio/ogg"},
+      {"README.md", "text/x-readme"},                   {"blob.bin", "application/x-last"},
+      {".htaccess", "application/octet-stream"},        {"Makefile", "application/octet-stream"},
+      {"dir.d/file", "application/octet-stream"},       {"x.unknown", "application/octet-stream"},
+  };
+  for (const auto& [path, type] : cases) EXPECT_EQ(mime_type(path, overrides), type) << path;
+  mime_override entry;
+  for (const char* bad : {"md", "=text/plain", "md=", "md=text/\"x\"", "a/b=text/plain", "md=text\tplain"}) {
+    EXPECT_FALSE(parse_mime_override(bad, entry)) << bad;
+  }
+  ASSERT_TRUE(parse_mime_override(".glsl=text/plain; charset=utf-8", entry));
+  EXPECT_EQ(entry.extension, "glsl");
+  EXPECT_EQ(entry.type, "text/plain; charset=utf-8");
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+// The media type a web server sends for a bundled file, from its extension.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace arraysrc::embed {
+
+/// An extension (without its dot, compared without regard to ASCII case)
+/// and the type it stands for, added to or over the built-in table.
+struct mime_override {
+  std::string extension;
+  std::string type;
+};
+
+/// Reads "ext=type", as --mime-type gives it; false for anything else.
+bool parse_mime_override(const std::string& text, mime_override& entry);
+
+/// The type of the file at `path` ('/'-separated): the last override for its
+/// extension, else the built-in table's (text, JavaScript, JSON and SVG with
+/// "; charset=utf-8"), else "application/octet-stream".
+std::string mime_type(std::string_view path, const std::vector<mime_override>& overrides);
+
+}  // namespace arraysrc::embed
