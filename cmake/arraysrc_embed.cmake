@@ -549,7 +549,7 @@ endfunction()
 # arraysrc_bundle(<target> <name>
 #     [DIRECTORY <dir> [GLOB <pattern>...] [EXCLUDE <pattern>...]]
 #     [FILES <file>...] [BASE <dir>] [PREFIX <prefix>] [ALIGN <n>] [SECTION <name>]
-#     [MIME_TYPES <extension> <type>...]
+#     [HIDDEN] [MIME_TYPES <extension> <type>...]
 #     [HEADER <header-path>] [PRIVATE|PUBLIC|INTERFACE] [OUTPUT_VARIABLE <var>])
 #
 # Embeds many files into <target> at once: "<name>.h" (or HEADER) declares
@@ -568,7 +568,9 @@ endfunction()
 # array text.
 #
 # DIRECTORY is walked when the build runs, at any depth, leaving out names
-# that begin with `.`; GLOB patterns (default: everything) and EXCLUDE
+# that begin with `.` unless HIDDEN is given or a GLOB spells them out
+# (".well-known/**"); a GLOB that matches nothing says so in the build
+# output. GLOB patterns (default: everything) and EXCLUDE
 # patterns are matched against the path below it (`*` and `?` within one
 # name, `**/` any folders, a trailing `**` everything below). Files added to
 # or removed from a walked folder rerun the rule, without reconfiguring.
@@ -586,7 +588,7 @@ function(arraysrc_bundle)
   set(name "${ARGV1}")
   set(options "${ARGN}")
   list(REMOVE_AT options 0 1)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "PRIVATE;PUBLIC;INTERFACE"
+  cmake_parse_arguments(PARSE_ARGV 2 arg "PRIVATE;PUBLIC;INTERFACE;HIDDEN"
     "DIRECTORY;BASE;PREFIX;HEADER;OUTPUT_VARIABLE;ALIGN;SECTION" "GLOB;EXCLUDE;FILES;MIME_TYPES")
   _arraysrc_common_checks(arraysrc_bundle "bundle '${name}'" arg ${target} "${name}" "${options}"
                           header align_given section_given)
@@ -627,6 +629,9 @@ function(arraysrc_bundle)
   endif()
   if(DEFINED arg_PREFIX)
     list(APPEND arguments --prefix "${arg_PREFIX}")
+  endif()
+  if(arg_HIDDEN)
+    list(APPEND arguments --hidden)
   endif()
   # Pairs of an extension and its type, over the tool's built-in table.
   list(LENGTH arg_MIME_TYPES mime_length)

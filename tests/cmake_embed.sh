@@ -379,6 +379,7 @@ for generator in Ninja "Unix Makefiles"; do
   p="$work/bundle-${generator// /}"
   mkdir -p "$p"
   make_bundle_tree "$p/www"
+  mkdir -p "$p/dots/.well-known" && printf 'x' >"$p/dots/.well-known/security.txt" && printf 'y' >"$p/dots/.env"
   write_bundle_lister "$p/list.c" www
   write_bundle_lister "$p/picked.cpp" picked
   cat >"$p/CMakeLists.txt" <<'CMAKE'
@@ -387,6 +388,8 @@ project(bundles C CXX)
 find_package(arraysrc CONFIG REQUIRED)
 add_executable(lister list.c)
 arraysrc_bundle(lister www DIRECTORY www PREFIX www/ MIME_TYPES bin application/x-test)
+arraysrc_bundle(lister dotted DIRECTORY dots HIDDEN)
+arraysrc_bundle(lister known DIRECTORY dots GLOB ".well-known/**")
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/made.txt
   COMMAND ${CMAKE_COMMAND} -E echo made >${CMAKE_CURRENT_BINARY_DIR}/made.txt)
 add_executable(picked picked.cpp)
@@ -412,6 +415,9 @@ CMAKE
   check_bundles "first build"
   grep -q '"www/img/deep/all.bin", .*"application/x-test"' "$b"/lister_arraysrc/include/www.h.arraysrc-data.c ||
     fail "$generator: MIME_TYPES did not reach the table"
+  local tables="$b"/lister_arraysrc/include
+  grep -q '"\.env"' "$tables/dotted.h.arraysrc-data.c" && grep -q '"\.well-known/security.txt"' "$tables/known.h.arraysrc-data.c" &&
+    ! grep -q '"\.env"' "$tables/known.h.arraysrc-data.c" || fail "$generator: HIDDEN or a GLOB of a dot path"
   quiet cmake --build "$b"
   if grep -q "Bundling\|Building" "$log"; then fail "$generator: an unchanged tree rebuilt something"; fi
   before=$(mtimes "$b")

@@ -18,16 +18,59 @@ bool contains(const std::vector<file_status>& statuses, const file_status& statu
   return false;
 }
 
-bool selected(const bundle_selection& selection, const std::string& relative) {
-  bool matched = selection.globs.empty();
-  for (const std::string& glob : selection.globs) matched = matched || glob_matches(glob, relative);
-  for (const std::string& exclude : selection.excludes) matched = matched && !glob_matches(exclude, relative);
+// How many of the '/'-separated names begin with '.'.
+std::size_t dot_names(std::string_view path) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '.' && (i == 0 || path[i - 1] == '/')) ++count;
+  }
+  return count;
+}
+
+// What the walk takes, and which globs matched anything. A path with names
+// that begin with '.' is taken only when hidden ones are asked for, or when
+// a glob that matches it spells out as many such names.
+struct walk_state {
+  const bundle_selection& selection;
+  std::vector<bool> glob_used;
+};
+
+// True when a glob spells out a name beginning with '.' that `name` matches:
+// the walk goes into `.well-known` for ".well-known/**", and not into `.git`.
+bool spelt_out(const bundle_selection& selection, const std::string& name) {
+  for (const std::string& glob : selection.globs) {
+    std::size_t start = 0;
+    while (start <= glob.size()) {
+      const std::size_t end = std::min(glob.find('/', start), glob.size());
+      const std::string_view segment = std::string_view(glob).substr(start, end - start);
+      if (!segment.empty() && segment[0] == '.' && glob_matches(segment, name)) return true;
+      start = end + 1;
+    }
+  }
+  return false;
+}
+
+bool selected(walk_state& state, const std::string& relative) {
+  const bundle_selection& selection = state.selection;
+  for (const std::string& exclude : selection.excludes) {
+    if (glob_matches(exclude, relative)) return false;
+  }
+  const std::size_t dots = selection.hidden ? 0 : dot_names(relative);
+  if (selection.globs.empty()) return dots == 0;
+  bool matched = false;
+  for (std::size_t i = 0; i < selection.globs.size(); ++i) {
+    if (dot_names(selection.globs[i]) >= dots && glob_matches(selection.globs[i], relative)) {
+      state.glob_used[i] = true;
+      matched = true;
+    }
+  }
   return matched;
 }
 
-bool walk(const bundle_selection& selection, const std::vector<file_status>& skip, const std::string& folder,
+bool walk(walk_state& state, const std::vector<file_status>& skip, const std::string& folder,
           const std::string& relative, std::vector<file_status>& ancestors, std::vector<bundle_file>& files,
           std::vector<std::string>& folders, std::string& problem) {
+  const bundle_selection& selection = state.selection;
   std::vector<std::string> names;
   if (!files::list_folder(folder, names)) {
     problem = folder;
@@ -37,18 +80,18 @@ bool walk(const bundle_selection& selection, const std::vector<file_status>& ski
   // Sorted, so the walk and the depfile are the same on every run.
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    // Version control's and editors' files, and hidden folders.
-    if (name[0] == '.') continue;
+    // Version control's and editors' files, and hidden folders, unless asked for.
+    if (name[0] == '.' && !selection.hidden && !spelt_out(selection, name)) continue;
     const std::string path = folder + "/" + name;
     const file_status status = files::status_of(path);
     if (status.kind == file_kind::directory) {
       // A link back into a folder being walked would never end.
       if (contains(ancestors, status)) continue;
       ancestors.push_back(status);
-      const bool walked = walk(selection, skip, path, relative + name + "/", ancestors, files, folders, problem);
+      const bool walked = walk(state, skip, path, relative + name + "/", ancestors, files, folders, problem);
       ancestors.pop_back();
       if (!walked) return false;
-    } else if (status.kind == file_kind::regular && !contains(skip, status) && selected(selection, relative + name)) {
+    } else if (status.kind == file_kind::regular && !contains(skip, status) && selected(state, relative + name)) {
       files.push_back(bundle_file{selection.prefix + relative + name, path});
     }
   }
@@ -104,11 +147,17 @@ bool glob_matches(std::string_view pattern, std::string_view path) {
 }
 
 bool walk_directory(const bundle_selection& selection, const std::vector<file_status>& skip,
-                    std::vector<bundle_file>& files, std::vector<std::string>& folders, std::string& problem) {
+                    std::vector<bundle_file>& files, std::vector<std::string>& folders,
+                    std::vector<std::string>& unmatched, std::string& problem) {
+  walk_state state{selection, std::vector<bool>(selection.globs.size())};
   std::string folder = selection.directory;
   while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
   std::vector<file_status> ancestors{files::status_of(folder)};
-  return walk(selection, skip, folder, "", ancestors, files, folders, problem);
+  if (!walk(state, skip, folder, "", ancestors, files, folders, problem)) return false;
+  for (std::size_t i = 0; i < selection.globs.size(); ++i) {
+    if (!state.glob_used[i]) unmatched.push_back(selection.globs[i]);
+  }
+  return true;
 }
 
 bool add_listed_files(const bundle_selection& selection, std::vector<bundle_file>& files, std::string& problem) {

@@ -29,6 +29,7 @@ struct bundle_selection {
   std::string base;                 // listed files are named relative to it
   std::vector<bundle_file> listed;  // files given one by one; an empty path is taken below `base`
   std::string prefix;
+  bool hidden = false;  // walk names that begin with '.' too
 };
 
 /// True when the '/'-separated `path` matches `pattern`: `*` and `?` match
@@ -36,11 +37,15 @@ struct bundle_selection {
 bool glob_matches(std::string_view pattern, std::string_view path);
 
 /// Walks `selection.directory` at any depth into `files`, and every folder it
-/// read into `folders`. Names beginning with `.` are left out, and so are the
-/// files in `skip` (the bundle's own outputs) and links back into a folder
-/// being walked. False, with `problem` naming it, for a folder that can't be read.
+/// read into `folders`. Names beginning with `.` are left out unless
+/// `selection.hidden`, or a glob that matches the path names each of them
+/// (`.well-known/**`); so are the files in `skip` (the bundle's own outputs)
+/// and links back into a folder being walked. `unmatched` gets the globs that
+/// matched no file. False, with `problem` naming it, for a folder that can't
+/// be read.
 bool walk_directory(const bundle_selection& selection, const std::vector<files::file_status>& skip,
-                    std::vector<bundle_file>& files, std::vector<std::string>& folders, std::string& problem);
+                    std::vector<bundle_file>& files, std::vector<std::string>& folders,
+                    std::vector<std::string>& unmatched, std::string& problem);
 
 /// Adds the listed files, named by the path given or else by their path
 /// below `selection.base`, with the prefix. False, with `problem` naming it,

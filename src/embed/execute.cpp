@@ -220,8 +220,14 @@ int gather_files(run_state& run) {
     if (status_of(directory).kind != file_kind::directory) {
       return fail(run.program, "can't open source folder", directory, status_input_not_opened);
     }
-    if (!walk_directory(request.selection, outputs, run.files, run.folders, problem)) {
+    std::vector<std::string> unmatched;
+    if (!walk_directory(request.selection, outputs, run.files, run.folders, unmatched, problem)) {
       return fail(run.program, "can't read source folder", problem, status_io_failed);
+    }
+    // Not an error: the folder may fill later. But never silently nothing.
+    for (const std::string& glob : unmatched) {
+      std::fprintf(stderr, "%s: --glob '%s' matches no file in '%s'\n", run.program.c_str(), glob.c_str(),
+                   directory.c_str());
     }
   }
   bundle_selection named = request.selection;

@@ -14,7 +14,7 @@ constexpr unsigned for_bundle = 1u << static_cast<unsigned>(embed_command::bundl
 constexpr unsigned for_single = for_auto | for_object;
 
 // How an option's value is read, where it is more than a text or a list entry.
-enum class option_reading { as_given, text, align, section, coff, object_template, incbin_only, file, mime_type };
+enum class option_reading { as_given, text, align, section, coff, object_template, incbin_only, file, mime_type, hidden };
 
 // One option: its name, its value's name in the usage text (null for a
 // flag), the commands that take it, and what it sets: one of the texts or
@@ -58,6 +58,8 @@ const option_spec options[] = {
      .selection_list = &bundle_selection::globs},
     {.name = "--exclude", .value = "Pattern", .commands = for_bundle, .help = "leave out the walked files that match",
      .selection_list = &bundle_selection::excludes},
+    {.name = "--hidden", .value = nullptr, .commands = for_bundle,
+     .help = "walk names that begin with '.' too", .reading = option_reading::hidden},
     {.name = "--file", .value = "File", .commands = for_bundle, .help = "add this file",
      .reading = option_reading::file},
     {.name = "--files-from", .value = "ListFile", .commands = for_bundle,
@@ -146,6 +148,9 @@ std::string apply(const option_spec& option, const std::string& value, embed_req
       request.mime_types.push_back(entry);
       break;
     }
+    case option_reading::hidden:
+      request.selection.hidden = true;
+      break;
     case option_reading::file:
       request.selection.listed.push_back(bundle_file{"", value});
       break;

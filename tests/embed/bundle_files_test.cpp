@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "test_support.h"
+#include "tool_runner.h"
 
 namespace arraysrc::embed {
 namespace {
@@ -84,6 +88,56 @@ TEST(BundleFiles, ListedFilesAreNamedBelowTheBaseUnlessNamedGiven) {
     selection.listed = {{"", outside}};
     EXPECT_FALSE(add_listed_files(selection, files, problem)) << outside;
     EXPECT_EQ(problem, outside);
+  }
+}
+
+using BundleWalk = testing::scratch_test;
+
+// Names beginning with '.' come in when asked for, or when a glob spells
+// them out; a glob that takes nothing is reported, never silently empty.
+TEST_F(BundleWalk, DotNamesComeInWhenHiddenOrSpeltOutByAGlob) {
+  for (const char* file : {".well-known/security.txt", ".well-known/acme/token", ".git/config", ".htaccess",
+                           "img/x.png", "img/.swp"}) {
+    std::filesystem::create_directories((dir / file).parent_path());
+    testing::write_file(path(file), "x");
+  }
+  struct walk_case {
+    bool hidden;
+    std::vector<std::string> globs;
+    std::vector<std::string> excludes;
+    std::string taken;  // the paths, one line each
+    std::vector<std::string> unmatched;
+    bool into_git = false;  // the walk goes into .git (its folders rerun the rule)
+  };
+  const walk_case cases[] = {
+      {false, {}, {}, "img/x.png\n", {}},
+      {true, {}, {".git/**"}, ".htaccess\n.well-known/acme/token\n.well-known/security.txt\nimg/.swp\nimg/x.png\n", {},
+       true},
+      {false, {".well-known/**", "**"}, {}, ".well-known/acme/token\n.well-known/security.txt\nimg/x.png\n", {}},
+      {false, {"**/.htaccess", "*.txt"}, {}, ".htaccess\n", {"*.txt"}},
+      {false, {".well-known/*"}, {}, ".well-known/security.txt\n", {}},
+      {false, {"**/.*"}, {".htaccess"}, "img/.swp\n", {}, true},
+      {false, {".nothing/**"}, {}, "", {".nothing/**"}},
+  };
+  for (const walk_case& c : cases) {
+    bundle_selection selection;
+    selection.directory = dir.string();
+    selection.hidden = c.hidden;
+    selection.globs = c.globs;
+    selection.excludes = c.excludes;
+    std::vector<bundle_file> files;
+    std::vector<std::string> folders;
+    std::vector<std::string> unmatched;
+    std::string problem;
+    ASSERT_TRUE(walk_directory(selection, {}, files, folders, unmatched, problem)) << problem;
+    ASSERT_TRUE(sort_files(files, problem));
+    std::string taken;
+    for (const bundle_file& file : files) taken += file.path + "\n";
+    EXPECT_EQ(taken, c.taken) << c.globs.size();
+    EXPECT_EQ(unmatched, c.unmatched);
+    bool into_git = false;
+    for (const std::string& folder : folders) into_git = into_git || folder.find(".git") != std::string::npos;
+    EXPECT_EQ(into_git, c.into_git) << c.globs.size();
   }
 }
 
