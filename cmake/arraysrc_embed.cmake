@@ -179,18 +179,20 @@ function(_arraysrc_generated_header fn target header out_dir out_path out_count)
   set(${out_count} ${count} PARENT_SCOPE)
 endfunction()
 
-# The language a data source is compiled in: one the project has, so that
-# C-only and C++-only projects both build it.
+# The language a data source is compiled in: one the calling folder has, so
+# that C-only and C++-only projects both build it. A language enabled only in
+# a subfolder (as arraysrc's own C is, under add_subdirectory) has no rule
+# here, whatever the global list of languages says.
 function(_arraysrc_data_language fn out_language out_extension)
-  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
-  if("C" IN_LIST languages)
+  if(DEFINED CMAKE_C_COMPILE_OBJECT)
     set(${out_language} C PARENT_SCOPE)
     set(${out_extension} c PARENT_SCOPE)
-  elseif("CXX" IN_LIST languages)
+  elseif(DEFINED CMAKE_CXX_COMPILE_OBJECT)
     set(${out_language} CXX PARENT_SCOPE)
     set(${out_extension} cpp PARENT_SCOPE)
   else()
-    message(FATAL_ERROR "${fn}: a data source needs the C or CXX language enabled")
+    message(FATAL_ERROR "${fn}: a data source needs C or CXX enabled in this folder "
+                        "(project(... LANGUAGES C) or enable_language(CXX))")
   endif()
 endfunction()
 
@@ -276,6 +278,10 @@ function(_arraysrc_layout fn name text align_given align section_given section o
   if(section_given)
     if(NOT section MATCHES "^[${_ARRAYSRC_section_characters}]+$")
       message(FATAL_ERROR "${fn}: SECTION '${section}' for '${name}' ${_ARRAYSRC_section_rule}")
+    endif()
+    if(APPLE AND NOT section MATCHES "^[^,][^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?,[^,][^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?$")
+      message(FATAL_ERROR "${fn}: SECTION '${section}' for '${name}' is no Mach-O \"segment,section\" of 1 "
+                          "to 16 characters each, as Apple targets need (__TEXT,name is read-only)")
     endif()
     list(APPEND arguments --section "${section}")
   endif()

@@ -69,13 +69,17 @@ run_case "an unchanged input recompiles nothing; a changed one does (Ninja and M
 multi_config() {
 p="$work/multi"
 new_project "$p"
-printf 'multi\n' >"$p/data.bin"
+mv "$p/main.c" "$p/main.cpp"
+mkdir "$p/www" && printf 'multi\n' >"$p/data.bin" && printf 'page' >"$p/www/index.html"
+# A C++-only project: arraysrc's own C, enabled in its folder, is none of this one's.
 cat >"$p/CMakeLists.txt" <<CMAKE
 cmake_minimum_required(VERSION 3.20)
-project(multi C CXX)
+project(multi LANGUAGES CXX)
 add_subdirectory("$repo" arraysrc)
-add_executable(app main.c)
+add_executable(app main.cpp)
 arraysrc_embed(app data.bin data)
+arraysrc_embed(app data.bin object_data MODE OBJECT)
+arraysrc_bundle(app www DIRECTORY www)
 CMAKE
 quiet cmake -S "$p" -B "$p/b" -G "Ninja Multi-Config"
 quiet cmake --build "$p/b" --config Debug
@@ -83,12 +87,12 @@ quiet cmake --build "$p/b" --config Release
 before=$(mtimes "$p/b/CMakeFiles/app.dir")
 for config in Debug Release Debug Release; do
   quiet cmake --build "$p/b" --config $config
-  if grep -q "Building C object" "$log"; then fail "switching to $config recompiled"; fi
+  if grep -q "Building CXX object" "$log"; then fail "switching to $config recompiled"; fi
 done
 [ "$(mtimes "$p/b/CMakeFiles/app.dir")" = "$before" ] || fail "object files changed on switching"
 expect_output "$p/b/Release/app" "$p/data.bin"
 }
-run_case "Ninja Multi-Config through add_subdirectory: switching configurations recompiles nothing" multi_config
+run_case "Ninja Multi-Config through add_subdirectory into a C++-only project: switching recompiles nothing" multi_config
 
 subfolders_and_generated_inputs() {
 p="$work/tree"

@@ -367,6 +367,15 @@ mach_o_trip() {  # arch
   llvm-nm-19 -m "$d/prog" | grep -q "(__TEXT,__const) non-external (was a private external) arraysrc_target_data" ||
     fail "the symbol is not private"
   llvm-objdump-19 --macho --private-headers "$d/data.o" | grep -q "platform macos" || fail "no build version"
+  # What Mach-O can't take is refused with the tool's message, not the assembler's (or a crash).
+  if "$embed" object "$work/one.bin" "$d/l.h" data Lsymbol "$d/l.c" --template "$d/template.o" 2>"$d/said" ||
+    ! grep -q "Symbol 'Lsymbol' begins with 'L'" "$d/said"; then fail "a symbol beginning with L was taken"; fi
+  "$embed" object "$work/one.bin" "$d/e.h" data symbol "$d/e.c" --section .flash_text || fail "arraysrc-embed"
+  for source in "$d/l.c" "$d/e.c"; do
+    [ "$source" = "$d/e.c" ] || "$embed" object "$work/one.bin" "$d/l.h" data Lsymbol "$d/l.c" || fail "arraysrc-embed"
+    if clang-19 --target="$1-apple-macos11" -c "$source" -o "$d/no.o" 2>"$d/said" ||
+      ! grep -q "error: \"arraysrc: " "$d/said"; then cat "$d/said"; fail "$source compiled for Mach-O"; fi
+  done
   rm -rf "$d"
 }
 # A template no writer understands (clang's LTO bitcode): one line says so,

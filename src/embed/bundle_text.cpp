@@ -30,7 +30,8 @@ std::string bundle_bytes_name(const std::string& name) { return name + "_arraysr
 std::uint64_t placement_hash(const std::vector<bundle_file>& files, byte_count blob_size) {
   std::string placement;
   for (const bundle_file& file : files) {
-    placement += file.path + '\0' + decimal(file.offset) + ',' + decimal(file.size) + ',' + hexadecimal(file.hash) + ';';
+    placement += file.path + '\0' + decimal(file.offset) + ',' + decimal(file.size) + ',';
+    placement += hexadecimal(file.hash) + ';';
   }
   placement += decimal(blob_size);
   return hash_bytes(hash_start, {reinterpret_cast<const unsigned char*>(placement.data()), placement.size()});
@@ -53,12 +54,25 @@ std::string bundle_header(const std::string& name) {
          "#ifndef " + n + "_ARRAYSRC_BUNDLE_H\n"
          "#define " + n + "_ARRAYSRC_BUNDLE_H\n"
          "#include <stddef.h>\n"
-         "#if defined(__cplusplus) && __cplusplus >= 201703L\n"
-         "#include <string_view>\n"
+         // MSVC's __cplusplus says C++98 whatever the standard; and a
+         // freestanding build may have no <string_view> or <span>.
+         "#if defined(__cplusplus) && !defined(ARRAYSRC_CPLUSPLUS)\n"
+         "#if defined(_MSVC_LANG)\n"
+         "#define ARRAYSRC_CPLUSPLUS _MSVC_LANG\n"
+         "#else\n"
+         "#define ARRAYSRC_CPLUSPLUS __cplusplus\n"
          "#endif\n"
-         "#if defined(__cplusplus) && __cplusplus >= 202002L\n"
+         "#if ARRAYSRC_CPLUSPLUS >= 201703L && defined(__has_include)\n"
+         "#if __has_include(<string_view>)\n"
+         "#include <string_view>\n"
+         "#define ARRAYSRC_STRING_VIEW 1\n"
+         "#endif\n"
+         "#if ARRAYSRC_CPLUSPLUS >= 202002L && __has_include(<span>)\n"
          "#include <cstddef>\n"
          "#include <span>\n"
+         "#define ARRAYSRC_SPAN 1\n"
+         "#endif\n"
+         "#endif\n"
          "#endif\n"
          "#ifdef __cplusplus\n"
          "extern \"C\" {\n"
@@ -75,12 +89,12 @@ std::string bundle_header(const std::string& name) {
          "  size_t gzip_size;\n"
          "  const unsigned char *br_data;    /* the bytes brotli-compressed, or NULL */\n"
          "  size_t br_size;\n"
-         "#if defined(__cplusplus) && __cplusplus >= 201703L\n"
+         "#ifdef ARRAYSRC_STRING_VIEW\n"
          "  std::string_view view() const noexcept {\n"
          "    return std::string_view(reinterpret_cast<const char *>(data), size);\n"
          "  }\n"
          "#endif\n"
-         "#if defined(__cplusplus) && __cplusplus >= 202002L\n"
+         "#ifdef ARRAYSRC_SPAN\n"
          "  std::span<const std::byte> bytes() const noexcept {\n"
          "    return std::span<const std::byte>(reinterpret_cast<const std::byte *>(data), size);\n"
          "  }\n"
@@ -94,7 +108,7 @@ std::string bundle_header(const std::string& name) {
          "#ifdef __cplusplus\n"
          "}\n"
          "#endif\n"
-         "#if defined(__cplusplus) && __cplusplus >= 201703L\n"
+         "#if defined(ARRAYSRC_CPLUSPLUS) && ARRAYSRC_CPLUSPLUS >= 201703L\n"
          "#ifndef ARRAYSRC_FILE_RANGE_DEFINED\n"
          "#define ARRAYSRC_FILE_RANGE_DEFINED\n"
          "/* The files of a bundle, for range-for. */\n"

@@ -3,6 +3,9 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "embed/c_names.h"
+#include "embed/mach_o_object.h"
+
 namespace arraysrc::embed {
 namespace {
 
@@ -97,6 +100,11 @@ std::string incbin_definition(const std::string& symbol, const std::string& byte
   const std::string mach_o_section = section.empty() ? ".const" : ".section " + section;
   const std::string bytes = has_bytes ? ".incbin \\\"" + assembler_string_literal(bytes_path) + "\\\"\\n"
                                       : ".byte 0\\n";
+  // What Mach-O can't take stops the compile with a message, not the assembler.
+  const std::string problem = mach_o_problem(symbol, section);
+  const std::string mach_o_lines =
+      problem.empty() ? "    \"" + mach_o_section + "\\n.globl " + s + "\\n.private_extern " + s + "\\n\"\n"
+                      : "#error \"arraysrc: " + c_string_contents(problem) + "\"\n";
   return "typedef char " + s + "_data_" + hexadecimal(hash) + ";\n"
          "__asm__(\n"
          "#if defined(__ELF__)\n"
@@ -105,8 +113,7 @@ std::string incbin_definition(const std::string& symbol, const std::string& byte
          "#elif defined(_WIN32)\n"
          // COFF has no .pushsection; the section is left for .text again below.
          "    \".section " + coff_section + ",\\\"dr\\\"\\n.globl " + s + "\\n\"\n"
-         "#else\n"
-         "    \"" + mach_o_section + "\\n.globl " + s + "\\n.private_extern " + s + "\\n\"\n"
+         "#else\n" + mach_o_lines +
          "#endif\n"
          "    \".balign " + decimal(alignment > 0 ? alignment : 16) + "\\n" + s + ":\\n" + bytes + "\"\n"
          "#if defined(__ELF__)\n"
@@ -153,7 +160,11 @@ std::string embed_header(const embedded_data& data) {
 
 std::string object_header(const embedded_data& data, const std::string& symbol) {
   const std::string& n = data.name;
-  return declaration_banner(data) +
+  // An assembler name Mach-O takes for a local label crashes some compilers: stop first.
+  const std::string problem = mach_o_problem(symbol, "");
+  const std::string refusal =
+      problem.empty() ? "" : "#if defined(__APPLE__)\n#error \"arraysrc: " + c_string_contents(problem) + "\"\n#endif\n";
+  return declaration_banner(data) + refusal +
          "#define " + n + "_SIZE " + decimal(data.size) + "\n"
          "#ifdef __cplusplus\n"
          "extern \"C\" {\n"

@@ -259,11 +259,9 @@ int read_target(const std::string& program, embed_request& request) {
   }
   std::string problem = "larger than any empty object";
   if (opened.size <= largest_template && read_object_template(bytes, request.target, problem)) {
-    if (request.target.family != object_family::mach_o || is_mach_o_section(request.layout.section)) {
-      return status_success;
-    }
-    return refuse(program, "--section '" + request.layout.section +
-                               "' is no Mach-O \"segment,section\" of 1 to 16 characters each");
+    if (request.target.family != object_family::mach_o) return status_success;
+    const std::string problem_on_mach_o = mach_o_problem(request.symbol, request.layout.section);
+    return problem_on_mach_o.empty() ? status_success : refuse(program, problem_on_mach_o);
   }
   // Never a wrong object: the compiler assembles the bytes, and the template
   // itself, an empty object, stands where the data's object would.

@@ -45,6 +45,16 @@ bool is_mach_o_section(const std::string& section) {
   return split_section(section, segment, name);
 }
 
+std::string mach_o_problem(const std::string& symbol, const std::string& section) {
+  if (!symbol.empty() && symbol[0] == 'L') {
+    return "Symbol '" + symbol + "' begins with 'L', which Mach-O takes for a local label";
+  }
+  if (!is_mach_o_section(section)) {
+    return "--section '" + section + "' is no Mach-O \"segment,section\" of 1 to 16 characters each";
+  }
+  return "";
+}
+
 bool mach_o_frame(const mach_o_target& target, const object_layout& layout, byte_count size, std::string& head,
                   std::string& tail) {
   std::string segment;

@@ -15,6 +15,11 @@ namespace arraysrc::embed {
 /// both names of 1 to 16 characters: all a Mach-O object can name.
 bool is_mach_o_section(const std::string& section);
 
+/// What Mach-O can't take of a symbol and a section: a symbol that begins
+/// with 'L', which Apple's assembler and linker take for a local label, and a
+/// section that is no "segment,section"; "" when both are fine.
+std::string mach_o_problem(const std::string& symbol, const std::string& section);
+
 /// The object's bytes before its `size` bytes of data (the header, the load
 /// commands, the symbol and its name, padding) and after them (nothing).
 /// False for a section Mach-O can't name.

@@ -14,7 +14,9 @@ constexpr unsigned for_bundle = 1u << static_cast<unsigned>(embed_command::bundl
 constexpr unsigned for_single = for_auto | for_object;
 
 // How an option's value is read, where it is more than a text or a list entry.
-enum class option_reading { as_given, text, align, section, coff, object_template, incbin_only, file, mime_type, hidden };
+enum class option_reading {
+  as_given, text, align, section, coff, object_template, incbin_only, file, mime_type, hidden,
+};
 
 // One option: its name, its value's name in the usage text (null for a
 // flag), the commands that take it, and what it sets: one of the texts or
