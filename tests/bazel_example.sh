@@ -55,6 +55,11 @@ quiet bazel "${startup[@]}" build "${flags[@]}" --spawn_strategy=sandboxed "${pr
 check_programs
 
 step "a second workspace at another path takes every action from a shared cache"
+# Built again from clean, so that the cache holds every action of this state:
+# Bazel skips uploading a compile whose pruned inputs didn't change (a file
+# that includes a bundle's header, which new files leave as it was).
+quiet bazel "${startup[@]}" clean
+quiet bazel "${startup[@]}" build "${flags[@]}" --spawn_strategy=sandboxed "${programs[@]}"
 cp -r "$example" "$work/elsewhere"
 (cd "$work/elsewhere" &&
   bazel --output_user_root="$work/root2" build "${flags[@]}" --spawn_strategy=sandboxed \
