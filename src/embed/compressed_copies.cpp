@@ -51,10 +51,12 @@ bool start(compressor& c) {
     return c.started && BrotliEncoderSetParameter(c.brotli, BROTLI_PARAM_QUALITY, 11) != 0;
   }
 #endif
+  (void)c;
   return false;
 }
 
 void finish(compressor& c) {
+  (void)c;
   if (!c.started) return;
 #if defined(ARRAYSRC_HAVE_ZLIB)
   if (c.which == codec::gzip) deflateEnd(&c.zlib);
