@@ -101,6 +101,7 @@ bool step(compressor& c, const unsigned char* in, std::size_t length, bool last,
     return true;
   }
 #endif
+  (void)c;
   (void)in;
   (void)length;
   (void)last;
