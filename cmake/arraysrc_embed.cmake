@@ -556,6 +556,7 @@ endfunction()
 #     [DIRECTORY <dir> [GLOB <pattern>...] [EXCLUDE <pattern>...]]
 #     [FILES <file>...] [BASE <dir>] [PREFIX <prefix>] [ALIGN <n>] [SECTION <name>]
 #     [HIDDEN] [MIME_TYPES <extension> <type>...]
+#     [COMPRESS gzip|br...] [COMPRESS_MIN_SAVING <percent>]
 #     [HEADER <header-path>] [PRIVATE|PUBLIC|INTERFACE] [OUTPUT_VARIABLE <var>])
 #
 # Embeds many files into <target> at once: "<name>.h" (or HEADER) declares
@@ -565,6 +566,9 @@ endfunction()
 # `<name>_find(path)`; the header changes only with the name. `mime` comes
 # from the extension, from a built-in table of the web's types that
 # MIME_TYPES pairs add to or override; `etag` is a quoted hash of the bytes.
+# COMPRESS stores gzip (zlib, level 9) and brotli (quality 11) copies of each
+# file that they shrink by COMPRESS_MIN_SAVING percent (default 10), made
+# once per content; elsewhere gzip_data and br_data are NULL.
 # In C++17 an entry has `view()` (a std::string_view), in C++20 `bytes()` (a
 # std::span<const std::byte>), and `<name>_all()` ranges over the files.
 # One data source added to <target> defines them over one blob of every
@@ -595,7 +599,8 @@ function(arraysrc_bundle)
   set(options "${ARGN}")
   list(REMOVE_AT options 0 1)
   cmake_parse_arguments(PARSE_ARGV 2 arg "PRIVATE;PUBLIC;INTERFACE;HIDDEN"
-    "DIRECTORY;BASE;PREFIX;HEADER;OUTPUT_VARIABLE;ALIGN;SECTION" "GLOB;EXCLUDE;FILES;MIME_TYPES")
+    "DIRECTORY;BASE;PREFIX;HEADER;OUTPUT_VARIABLE;ALIGN;SECTION;COMPRESS_MIN_SAVING"
+    "GLOB;EXCLUDE;FILES;MIME_TYPES;COMPRESS")
   _arraysrc_common_checks(arraysrc_bundle "bundle '${name}'" arg ${target} "${name}" "${options}"
                           header align_given section_given)
   _arraysrc_scope(arraysrc_bundle ${target} "${name}" scope type ${arg_PRIVATE} ${arg_PUBLIC} ${arg_INTERFACE})
@@ -638,6 +643,15 @@ function(arraysrc_bundle)
   endif()
   if(arg_HIDDEN)
     list(APPEND arguments --hidden)
+  endif()
+  foreach(codec IN LISTS arg_COMPRESS)
+    if(NOT codec MATCHES "^(gzip|br)$")
+      message(FATAL_ERROR "arraysrc_bundle: COMPRESS '${codec}' for '${name}' is none of gzip and br")
+    endif()
+    list(APPEND arguments --compress ${codec})
+  endforeach()
+  if(DEFINED arg_COMPRESS_MIN_SAVING)
+    list(APPEND arguments --compress-min-saving "${arg_COMPRESS_MIN_SAVING}")
   endif()
   # Pairs of an extension and its type, over the tool's built-in table.
   list(LENGTH arg_MIME_TYPES mime_length)
@@ -693,6 +707,10 @@ function(arraysrc_bundle)
   file(WRITE "${list_file}.new" "${listed}")
   configure_file("${list_file}.new" "${list_file}" COPYONLY)
   list(APPEND arguments --files-from "${list_file}" --base "${base}" --bytes "${bytes}")
+  if(arg_COMPRESS)
+    # Copies made once per content, kept for the next build.
+    list(APPEND arguments --compress-cache "${generated_dir}/../${count}.compressed")
+  endif()
   # GCC and Clang link the blob as an object written for their target (or
   # assemble it); MSVC-like toolchains link it as a COFF object; only other
   # compilers need its array text.

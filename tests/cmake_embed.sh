@@ -393,7 +393,7 @@ find_package(arraysrc CONFIG REQUIRED)
 add_executable(lister list.c)
 arraysrc_bundle(lister www DIRECTORY www PREFIX www/ MIME_TYPES bin application/x-test)
 arraysrc_bundle(lister dotted DIRECTORY dots HIDDEN)
-arraysrc_bundle(lister known DIRECTORY dots GLOB ".well-known/**")
+arraysrc_bundle(lister known DIRECTORY dots GLOB ".well-known/**" COMPRESS gzip br COMPRESS_MIN_SAVING 0)
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/made.txt
   COMMAND ${CMAKE_COMMAND} -E echo made >${CMAKE_CURRENT_BINARY_DIR}/made.txt)
 add_executable(picked picked.cpp)
@@ -422,6 +422,8 @@ CMAKE
   local tables="$b"/lister_arraysrc/include
   grep -q '"\.env"' "$tables/dotted.h.arraysrc-data.c" && grep -q '"\.well-known/security.txt"' "$tables/known.h.arraysrc-data.c" &&
     ! grep -q '"\.env"' "$tables/known.h.arraysrc-data.c" || fail "$generator: HIDDEN or a GLOB of a dot path"
+  # COMPRESS reaches the tool: a gzip and a brotli copy of the one file, made into the rule's cache.
+  [ "$(ls "$b"/lister_arraysrc/*.compressed | wc -l)" = 2 ] || fail "$generator: COMPRESS made no copies"
   quiet cmake --build "$b"
   if grep -q "Bundling\|Building" "$log"; then fail "$generator: an unchanged tree rebuilt something"; fi
   before=$(mtimes "$b")

@@ -299,6 +299,74 @@ for triple in aarch64-linux-gnu arm-linux-gnueabihf riscv64-linux-gnu s390x-linu
     targets+=("$triple:$flags:qemu-$arch-static -L /usr/$triple")
 done
 printf 'typedef int arraysrc_template;\n' >"$work/template.c"
+
+# Pre-compressed copies: every stored copy, written out by the program,
+# decompresses to its file's bytes; a file they wouldn't shrink has none;
+# the same content gives the same copy, made once into the cache.
+cat >"$work/copies.c" <<'C'
+#include <stdio.h>
+#include "www.h"
+/* Writes each stored copy to <index>.gz or <index>.br; prints index, path and what is stored. */
+int main(void) {
+  size_t i;
+  char name[64];
+  for (i = 0; www_files[i].path != NULL; ++i) {
+    const struct arraysrc_file *f = &www_files[i];
+    FILE *out;
+    printf("%lu %s %s %s\n", (unsigned long)i, f->path, f->gzip_data ? "gz" : "-", f->br_data ? "br" : "-");
+    if (f->gzip_data != NULL) {
+      sprintf(name, "%lu.gz", (unsigned long)i);
+      if ((out = fopen(name, "wb")) == NULL || fwrite(f->gzip_data, 1, f->gzip_size, out) != f->gzip_size) return 1;
+      fclose(out);
+    }
+    if (f->br_data != NULL) {
+      sprintf(name, "%lu.br", (unsigned long)i);
+      if ((out = fopen(name, "wb")) == NULL || fwrite(f->br_data, 1, f->br_size, out) != f->br_size) return 1;
+      fclose(out);
+    }
+  }
+  return 0;
+}
+C
+compressed_copies() {  # how: incbin or template
+  local d
+  d=$(mktemp -d "$work/copies.XXXXXX")
+  mkdir "$d/web"
+  seq 1 5000 >"$d/web/text.txt"
+  seeded_bytes 20000 30 >"$d/web/random.bin"
+  printf 'tiny' >"$d/web/tiny.txt"
+  : >"$d/web/empty"
+  local options=(--incbin-only)
+  if [ "$1" = template ]; then
+    gcc -c "$work/template.c" -o "$d/template.o"
+    options=(--template "$d/template.o" --object "$d/www.o")
+  fi
+  "$embed" bundle www "$d/www.h" "$d/www.c" --directory "$d/web" --compress gzip --compress br "${options[@]}" ||
+    fail "arraysrc-embed --compress"
+  local objects=()
+  [ "$1" != template ] || objects=("$d/www.o")
+  gcc -std=c99 -Wall -Wextra -Werror -I"$d" "$work/copies.c" "$d/www.c" "${objects[@]}" -o "$d/copies" || fail "no build"
+  (cd "$d" && ./copies >listed) || fail "exit $?"
+  [ "$(cut -d' ' -f2- "$d/listed")" = "$(printf 'empty - -\nrandom.bin - -\ntext.txt gz br\ntiny.txt - -')" ] ||
+    fail "stored: $(cat "$d/listed")"
+  gzip -dc "$d/2.gz" | cmp -s - "$d/web/text.txt" || fail "the gzip copy differs"
+  brotli -dc "$d/2.br" | cmp -s - "$d/web/text.txt" || fail "the br copy differs"
+  # Made once per content, and the same bytes every time.
+  local cache="$d/www.c.arraysrc-compressed" before
+  before=$(ls -l --time-style=+%s.%N "$cache" | md5sum)
+  cp "$cache"/*-"$(stat -c %s "$d/web/text.txt")".gz "$d/first.gz"
+  "$embed" bundle www "$d/www.h" "$d/www.c" --directory "$d/web" --compress gzip --compress br "${options[@]}"
+  [ "$(ls -l --time-style=+%s.%N "$cache" | md5sum)" = "$before" ] || fail "a copy was made again"
+  rm -rf "$cache"
+  "$embed" bundle www "$d/www.h" "$d/www.c" --directory "$d/web" --compress gzip "${options[@]}"
+  cmp -s "$d/first.gz" "$cache"/*-"$(stat -c %s "$d/web/text.txt")".gz || fail "gzip gave other bytes"
+  [ "$(ls "$cache" | wc -l)" = 4 ] || fail "the cache keeps what this run didn't use: $(ls "$cache")"
+  rm -rf "$d"
+}
+if command -v brotli >/dev/null; then
+  for how in incbin template; do run_case "a bundle's compressed copies ($how)" compressed_copies $how; done
+fi
+
 target_trip() {  # cc what runner flags...: OBJECT or a bundle, built for one target and run
   local cc=$1 what=$2 runner=$3 d
   shift 3

@@ -19,6 +19,13 @@ struct bundle_file {
   byte_count offset = 0;
   byte_count size = 0;
   std::uint64_t hash = 0;  // of its bytes, once read
+  // Its compressed copies where stored ("" where not), and where they lie.
+  std::string gzip_source = std::string();
+  byte_count gzip_offset = 0;
+  byte_count gzip_size = 0;
+  std::string br_source = std::string();
+  byte_count br_offset = 0;
+  byte_count br_size = 0;
 };
 
 /// Which files a bundle holds, as the command line gives them.

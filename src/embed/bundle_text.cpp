@@ -31,7 +31,8 @@ std::uint64_t placement_hash(const std::vector<bundle_file>& files, byte_count b
   std::string placement;
   for (const bundle_file& file : files) {
     placement += file.path + '\0' + decimal(file.offset) + ',' + decimal(file.size) + ',';
-    placement += hexadecimal(file.hash) + ';';
+    placement += hexadecimal(file.hash) + ',' + decimal(file.gzip_offset) + ',' + decimal(file.gzip_size) + ',';
+    placement += decimal(file.br_offset) + ',' + decimal(file.br_size) + ';';
   }
   placement += decimal(blob_size);
   return hash_bytes(hash_start, {reinterpret_cast<const unsigned char*>(placement.data()), placement.size()});
@@ -186,7 +187,10 @@ std::string bundle_source(const std::string& name, const data_layout& layout, co
     }
     text += ", " + bytes + " + " + decimal(file.offset) + ", " + decimal(file.size) + ", \"";
     text += c_string_contents(mime_type(file.path, types));
-    text += "\", " + etag_literal(file.hash) + ", 0, 0, 0, 0},\n";
+    text += "\", " + etag_literal(file.hash);
+    text += file.gzip_source.empty() ? ", 0, 0" : ", " + bytes + " + " + decimal(file.gzip_offset) + ", " + decimal(file.gzip_size);
+    text += file.br_source.empty() ? ", 0, 0" : ", " + bytes + " + " + decimal(file.br_offset) + ", " + decimal(file.br_size);
+    text += "},\n";
   }
   text += "  {0, 0, 0, 0, 0, 0, 0, 0, 0}\n"
           "};\n"

@@ -69,25 +69,53 @@ object_layout native_layout(const embed_request& request, const std::string& sym
   return layout;
 }
 
+// The blob's pieces: each file, then its stored compressed copies.
+std::vector<byte_piece> blob_pieces(const std::vector<bundle_file>& files) {
+  std::vector<byte_piece> pieces;
+  for (const bundle_file& file : files) {
+    pieces.push_back(byte_piece{file.source});
+    if (!file.gzip_source.empty()) pieces.push_back(byte_piece{file.gzip_source});
+    if (!file.br_source.empty()) pieces.push_back(byte_piece{file.br_source});
+  }
+  return pieces;
+}
+
+// Where each file and copy lies, and each file's hash, once `pieces` are read.
+void place_files(std::vector<bundle_file>& files, const std::vector<byte_piece>& pieces) {
+  std::size_t next = 0;
+  for (bundle_file& file : files) {
+    file.offset = pieces[next].offset;
+    file.size = pieces[next].size;
+    file.hash = pieces[next++].hash;
+    if (!file.gzip_source.empty()) {
+      file.gzip_offset = pieces[next].offset;
+      file.gzip_size = pieces[next++].size;
+    }
+    if (!file.br_source.empty()) {
+      file.br_offset = pieces[next].offset;
+      file.br_size = pieces[next++].size;
+    }
+  }
+}
+
 // The blob's ELF or Mach-O object, read from the files themselves: first
 // where every file lies and what it holds, for the table and the symbol,
 // which is named after them; then the object, every file read again and
 // checked against the first reading.
 int write_blob_object(run_state& run, const std::string& path) {
-  std::vector<byte_piece> pieces;
-  for (const bundle_file& file : run.files) pieces.push_back(byte_piece{file.source});
+  std::vector<byte_piece> pieces = blob_pieces(run.files);
   const byte_count alignment = file_alignment(run.request.layout);
   byte_reader first = read_pieces(pieces, alignment, true, true);
   std::span<const unsigned char> bytes;
   while (next_bytes(first, bytes)) {
   }
   if (first.state != read_state::done) return reported_from(run, path, write_result::read_failed, first);
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    pieces[i].measured = true;
-    run.files[i].offset = pieces[i].offset;
-    run.files[i].size = pieces[i].size;
-    run.files[i].hash = pieces[i].hash;
+  std::vector<std::uint64_t> first_hashes;
+  for (byte_piece& piece : pieces) {
+    piece.measured = true;
+    first_hashes.push_back(piece.hash);
   }
+  place_files(run.files, pieces);
   run.data.size = first.position;
   run.blob_symbol = blob_object_symbol(run.request.name, placement_hash(run.files, run.data.size));
   const object_layout layout = native_layout(run.request, run.blob_symbol, alignment);
@@ -95,7 +123,7 @@ int write_blob_object(run_state& run, const std::string& path) {
   const int status = reported_from(
       run, path, write_native_object(path, reader, run.request.target, layout, file_status{}), reader);
   for (std::size_t i = 0; i < pieces.size() && status == status_success; ++i) {
-    if (pieces[i].hash != run.files[i].hash) {
+    if (pieces[i].hash != first_hashes[i]) {
       return reported(run.program, path, write_result::read_failed, pieces[i].path);
     }
   }
@@ -163,16 +191,11 @@ int write_output(run_state& run, const planned_output& output) {
       return reported_from(run, path, write_copy(path, reader, identity), reader);
     }
     case output_kind::blob: {
-      pieces.clear();
-      for (const bundle_file& file : run.files) pieces.push_back(byte_piece{file.source});
+      pieces = blob_pieces(run.files);
       byte_reader reader = read_pieces(pieces, file_alignment(request.layout), true, true);
       const int status = reported_from(run, path, write_copy(path, reader, none), reader);
       if (status != status_success) return status;
-      for (std::size_t i = 0; i < pieces.size(); ++i) {
-        run.files[i].offset = pieces[i].offset;
-        run.files[i].size = pieces[i].size;
-        run.files[i].hash = pieces[i].hash;
-      }
+      place_files(run.files, pieces);
       run.data.hash = reader.hash;
       // What the blob's other outputs are made from.
       const int opened = open_input_or_fail(run.program, path, run.input);
@@ -199,6 +222,51 @@ int write_output(run_state& run, const planned_output& output) {
     case output_kind::depfile:
       return reported(run.program, path,
                       write_text(path, depfile_text(request.depfile_target, run.files, run.folders), none));
+  }
+  return status_success;
+}
+
+// The compressed copies the bundle stores: each file's bytes hashed, and
+// each copy made once per content into the cache, which keeps only what this
+// run uses. A copy is stored where it saves enough of the size.
+int prepare_copies(run_state& run) {
+  const embed_request& request = run.request;
+  if (request.compress.empty()) return status_success;
+  std::vector<byte_piece> pieces;
+  for (const bundle_file& file : run.files) pieces.push_back(byte_piece{file.source});
+  byte_reader reader = read_pieces(pieces, 1, false, true);
+  std::span<const unsigned char> bytes;
+  while (next_bytes(reader, bytes)) {
+  }
+  if (reader.state != read_state::done) {
+    return reported_from(run, request.data_source, write_result::read_failed, reader);
+  }
+  const std::string cache = request.compress_cache.empty() ? request.data_source + ".arraysrc-compressed"
+                                                           : request.compress_cache;
+  if (!make_folder(cache)) return fail(run.program, "can't make folder", cache, status_io_failed);
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < run.files.size(); ++i) {
+    bundle_file& file = run.files[i];
+    for (const codec which : request.compress) {
+      const std::string copy = cached_copy_path(cache, which, pieces[i].hash, pieces[i].size);
+      std::string problem;
+      if (status_of(copy).kind != file_kind::regular && !compress_file(which, file.source, copy, problem)) {
+        return fail(run.program, "can't store a compressed copy", problem, status_io_failed);
+      }
+      kept.push_back(base_name(copy));
+      input_file made;
+      if (const int opened = open_input_or_fail(run.program, copy, made); opened != status_success) return opened;
+      const bool saves = made.size * 100 <= pieces[i].size * (100 - request.compress_min_saving) && made.size > 0;
+      if (saves) (which == codec::gzip ? file.gzip_source : file.br_source) = copy;
+    }
+  }
+  std::vector<std::string> names;
+  if (list_folder(cache, names)) {
+    for (const std::string& name : names) {
+      bool used = false;
+      for (const std::string& keep : kept) used = used || keep == name;
+      if (!used) (void)remove_if_present(cache + "/" + name);
+    }
   }
   return status_success;
 }
@@ -236,7 +304,7 @@ int gather_files(run_state& run) {
     return refuse(run.program, "'" + problem + "' is not inside the base folder '" + request.selection.base + "'");
   }
   if (!sort_files(run.files, problem)) return refuse(run.program, "two files have the path '" + problem + "'");
-  return status_success;
+  return prepare_copies(run);
 }
 
 }  // namespace

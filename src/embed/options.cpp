@@ -15,7 +15,7 @@ constexpr unsigned for_single = for_auto | for_object;
 
 // How an option's value is read, where it is more than a text or a list entry.
 enum class option_reading {
-  as_given, text, align, section, coff, object_template, incbin_only, file, mime_type, hidden,
+  as_given, text, align, section, coff, object_template, incbin_only, file, mime_type, hidden, compress, saving,
 };
 
 // One option: its name, its value's name in the usage text (null for a
@@ -72,6 +72,12 @@ const option_spec options[] = {
      .selection_text = &bundle_selection::prefix},
     {.name = "--mime-type", .value = "Ext=Type", .commands = for_bundle,
      .help = "the type of files with this extension, over the built-in table", .reading = option_reading::mime_type},
+    {.name = "--compress", .value = "gzip|br", .commands = for_bundle,
+     .help = "store each file's copy compressed so, where it saves enough", .reading = option_reading::compress},
+    {.name = "--compress-min-saving", .value = "Percent", .commands = for_bundle,
+     .help = "store a copy only when it saves this much of the size (10)", .reading = option_reading::saving},
+    {.name = "--compress-cache", .value = "Dir", .commands = for_bundle,
+     .help = "keep the compressed copies here, by content", .text = &embed_request::compress_cache},
     {.name = "--depfile", .value = "File", .commands = for_bundle,
      .help = "write the files and folders read, for the build tool", .text = &embed_request::depfile},
     {.name = "--depfile-target", .value = "Target", .commands = for_bundle, .help = "the depfile's rule (the header)",
@@ -150,6 +156,22 @@ std::string apply(const option_spec& option, const std::string& value, embed_req
       request.mime_types.push_back(entry);
       break;
     }
+    case option_reading::compress: {
+      codec which = codec::gzip;
+      if (!parse_codec(value, which)) return named + "is none of gzip and br";
+      if (*missing_library(which) != '\0') {
+        return "--compress " + value + " needs " + missing_library(which) + ", which this arraysrc-embed was built without";
+      }
+      request.compress.push_back(which);
+      break;
+    }
+    case option_reading::saving:
+      if (value.empty() || value.size() > 2 || value.find_first_not_of("0123456789") != std::string::npos) {
+        return named + "is no whole percent from 0 to 99";
+      }
+      request.compress_min_saving = 0;
+      for (const char digit : value) request.compress_min_saving = request.compress_min_saving * 10 + (digit - '0');
+      break;
     case option_reading::hidden:
       request.selection.hidden = true;
       break;

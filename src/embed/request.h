@@ -6,6 +6,7 @@
 
 #include "embed/bundle_files.h"
 #include "embed/coff_object.h"
+#include "embed/compressed_copies.h"
 #include "embed/layout.h"
 #include "embed/mime_types.h"
 #include "embed/object_template.h"
@@ -53,6 +54,9 @@ struct embed_request {
   std::string depfile;
   std::string depfile_target;  // the depfile's rule: the header unless given
   std::vector<mime_override> mime_types;  // over the built-in table
+  std::vector<codec> compress;            // the compressed copies to store
+  byte_count compress_min_saving = 10;    // percent of the size a copy must save to be stored
+  std::string compress_cache;             // where copies are kept by content; "" beside the data source
 };
 
 }  // namespace arraysrc::embed

@@ -400,6 +400,10 @@ bool list_folder(const std::string& path, std::vector<std::string>& names) {
 
 bool remove_if_present(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
 
+bool make_folder(const std::string& path) {
+  return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && status_of(path).kind == file_kind::directory);
+}
+
 std::FILE* share_standard_output() {
   // A duplicate shares the file position and the append flag of standard
   // output, so the array lands where the caller's redirection points.

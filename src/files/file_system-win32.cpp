@@ -312,6 +312,11 @@ bool remove_if_present(const std::string& path) {
   return DeleteFileW(wide(path).c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
+bool make_folder(const std::string& path) {
+  return CreateDirectoryW(wide(path).c_str(), nullptr) != 0 ||
+         (GetLastError() == ERROR_ALREADY_EXISTS && status_of(path).kind == file_kind::directory);
+}
+
 std::FILE* share_standard_output() {
   const int fd = _dup(_fileno(stdout));
   if (fd < 0) return nullptr;

@@ -147,6 +147,9 @@ bool list_folder(const std::string& path, std::vector<std::string>& names);
 /// Removes the file `path` names, if there is one; false if one is left.
 bool remove_if_present(const std::string& path);
 
+/// Makes the folder `path` (its parent must exist); true when it is there.
+bool make_folder(const std::string& path);
+
 /// A stream that writes through standard output itself, at its position.
 std::FILE* share_standard_output();
 
