@@ -473,6 +473,47 @@ make_recipe() {
 }
 run_case "the Make recipe for bundles follows files added and deleted" make_recipe
 
+# examples/web: every file served as it is, or as a stored copy that
+# decompresses to it, with its type; its ETag answered with 304; / is
+# index.html and an unknown path 404. The server takes a free port.
+web_example() {
+  local p="$work/web" port="" pid file encoding
+  cp -r "$repo/examples/web" "$p"
+  quiet cmake -S "$p" -B "$p/b" -G Ninja -DCMAKE_PREFIX_PATH="$prefix"
+  quiet cmake --build "$p/b"
+  "$p/b/web_server" >"$p/port" 2>"$p/server.log" &
+  pid=$!
+  for _ in $(seq 600); do port=$(cat "$p/port"); [ -z "$port" ] || break; sleep 0.1; done
+  local status=0
+  (
+    url="http://127.0.0.1:$port"
+    [ "$(curl -s -o /dev/null -w '%{http_code}' "$url/no/such/file")" = 404 ] || fail "no 404"
+    curl -s "$url/" | cmp -s - "$p/site/index.html" || fail "/ is not index.html"
+    while IFS= read -r file; do
+      for encoding in identity gzip br; do
+        curl -s -H "Accept-Encoding: $encoding" -D "$p/headers" -o "$p/body" "$url/$file" || fail "no $file"
+        case "$(tr -d '\r' <"$p/headers" | sed -n 's/^Content-Encoding: //Ip')" in
+          gzip) gzip -dc "$p/body" >"$p/plain" ;;
+          br) brotli -dc "$p/body" >"$p/plain" ;;
+          *) cp "$p/body" "$p/plain" ;;
+        esac
+        cmp -s "$p/plain" "$p/site/$file" || fail "$file ($encoding) differs"
+      done
+      etag=$(tr -d '\r' <"$p/headers" | sed -n 's/^ETag: //Ip')
+      [ "$(curl -s -o /dev/null -w '%{http_code}' -H "If-None-Match: $etag" "$url/$file")" = 304 ] ||
+        fail "$file: no 304 for its ETag"
+    done < <(cd "$p/site" && find . -type f -printf '%P\n')
+    curl -s -H "Accept-Encoding: br" -D "$p/headers" -o /dev/null "$url/css/style.css"
+    grep -qi "^Content-Encoding: br" "$p/headers" || fail "the stylesheet's brotli copy was not sent"
+    grep -qi "^Content-Type: text/css; charset=utf-8" "$p/headers" || fail "the stylesheet's type"
+  ) || status=$?
+  kill "$pid" && wait "$pid" 2>/dev/null || true
+  return $status
+}
+if pkg-config --exists cpp-httplib && command -v curl >/dev/null && command -v brotli >/dev/null; then
+  run_case "examples/web serves every file with its type, ETag and stored copies" web_example
+fi
+
 scopes_and_exports() {
 p="$work/scope"
 new_project "$p"
