@@ -267,7 +267,8 @@ _arraysrc_bundle_files = rule(
     },
 )
 
-def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", align = None, section = None, visibility = None, **kwargs):
+def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", align = None, section = None, mime_types = {},
+                    visibility = None, **kwargs):
     """Makes `name`, a cc_library providing `<name>.h`: a table of `srcs` sorted by path, and a lookup.
 
     Args:
@@ -279,6 +280,8 @@ def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", align = None, se
       prefix: put before every path ("www/").
       align: every file's alignment, a power of two up to 4096 (16 when not given).
       section: the read-only section to place the files' bytes in.
+      mime_types: extensions and the types their files' `mime` gets, over
+        the tool's built-in table ({"glsl": "text/plain"}).
       visibility: the cc_library's visibility.
       **kwargs: passed on to the cc_library (tags, testonly, ...).
     """
@@ -292,7 +295,9 @@ def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", align = None, se
         folder = folder,
         strip_prefix = strip_prefix,
         prefix = prefix,
-        layout = _layout_arguments("arraysrc_bundle", name, False, align, section),
+        layout = _layout_arguments("arraysrc_bundle", name, False, align, section) +
+                 [argument for extension, mime in mime_types.items() for argument in
+                  ["--mime-type", extension + "=" + mime]],
         **hidden
     )
     native.filegroup(name = name + "_headers", srcs = [":" + name + "_files"], output_group = "headers", **hidden)

@@ -45,6 +45,8 @@ if grep -q "input file:" "$work/log"; then fail "the tool's progress lines reach
 bin=$(bazel "${startup[@]}" info "${flags[@]}" bazel-bin 2>/dev/null)
 check_programs
 # Cacheable anywhere: no generated text of "auto" and "array" holds an absolute path.
+grep -q '"assets/message.txt", .*"text/plain; charset=utf-8; format=flowed"' "$bin"/assets_arraysrc/*.c ||
+  fail "mime_types did not reach the table"
 grep -rl "$work\|$repo" "$bin"/message_arraysrc "$bin"/message_array_arraysrc "$bin"/assets_arraysrc &&
   fail "an absolute path was generated"
 
