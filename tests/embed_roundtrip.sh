@@ -410,7 +410,7 @@ protections() {  # triple flags feature
     "$embed" object "$work/distinct.bin" "$d/data.h" data arraysrc_target_data "$d/data.c" \
       --template "$d/template.o" --object "$d/data.o" || fail "arraysrc-embed"
     ld.lld-19 -r "$d/other.o" "$d/data.o" -o "$d/both.o" || fail "no link"
-    if llvm-readelf-19 -n "$d/both.o" | grep -q "feature:.*$3"; then
+    if llvm-readelf-19 -n "$d/both.o" | grep "feature:.*$3" >/dev/null; then
       [ "$with" = yes ] || fail "$3 without the template's note"
     else
       [ "$with" = no ] || fail "$3 lost"
@@ -432,9 +432,9 @@ mach_o_trip() {  # arch
     -o "$d/prog" || fail "no link"
   llvm-objcopy-19 --dump-section "__TEXT,__const=$d/back" "$d/prog" || fail "no section"
   { cat "$work/distinct.bin"; printf '\000'; } | cmp -s - "$d/back" || fail "the section differs"
-  llvm-nm-19 -m "$d/prog" | grep -q "(__TEXT,__const) non-external (was a private external) arraysrc_target_data" ||
+  llvm-nm-19 -m "$d/prog" | grep "(__TEXT,__const) non-external (was a private external) arraysrc_target_data" >/dev/null ||
     fail "the symbol is not private"
-  llvm-objdump-19 --macho --private-headers "$d/data.o" | grep -q "platform macos" || fail "no build version"
+  llvm-objdump-19 --macho --private-headers "$d/data.o" | grep "platform macos" >/dev/null || fail "no build version"
   # What Mach-O can't take is refused with the tool's message, not the assembler's (or a crash).
   if "$embed" object "$work/one.bin" "$d/l.h" data Lsymbol "$d/l.c" --template "$d/template.o" 2>"$d/said" ||
     ! grep -q "Symbol 'Lsymbol' begins with 'L'" "$d/said"; then fail "a symbol beginning with L was taken"; fi

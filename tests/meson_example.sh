@@ -30,7 +30,7 @@ if grep -q "This will fail in a cross build" "$work/log"; then fail "setup warns
 quiet meson compile -C "$work/example-build"
 [ "$("$work/example-build/embed_example")" = "$(size_and_sum "$message")" ] || fail "wrong output"
 # The bundle's bytes are in the object written for the compiler's target, not assembled.
-nm "$work/example-build/assets.o" | grep -q " assets_arraysrc_bytes_" || fail "no object of the bundle's bytes"
+nm "$work/example-build/assets.o" | grep " assets_arraysrc_bytes_" >/dev/null || fail "no object of the bundle's bytes"
 if [ -e "$work/example-build/assets.c.arraysrc-bytes.inc" ]; then fail "the bundle fell back to .incbin"; fi
 meson introspect --installed "$work/example-build" >"$work/installed"
 if grep -q "arraysrc" "$work/installed"; then cat "$work/installed"; fail "the subproject installs into its user's project"; fi
