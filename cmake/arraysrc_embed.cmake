@@ -279,7 +279,11 @@ function(_arraysrc_layout fn name text align_given align section_given section o
     if(NOT section MATCHES "^[${_ARRAYSRC_section_characters}]+$")
       message(FATAL_ERROR "${fn}: SECTION '${section}' for '${name}' ${_ARRAYSRC_section_rule}")
     endif()
-    if(APPLE AND NOT section MATCHES "^[^,][^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?,[^,][^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?[^,]?$")
+    # Mach-O names a segment and a section of 16 characters at most.
+    string(REGEX MATCH "^([^,]+),([^,]+)$" mach_o_name "${section}")
+    string(LENGTH "${CMAKE_MATCH_1}" segment_length)
+    string(LENGTH "${CMAKE_MATCH_2}" name_length)
+    if(APPLE AND (NOT mach_o_name OR segment_length GREATER 16 OR name_length GREATER 16))
       message(FATAL_ERROR "${fn}: SECTION '${section}' for '${name}' is no Mach-O \"segment,section\" of 1 "
                           "to 16 characters each, as Apple targets need (__TEXT,name is read-only)")
     endif()

@@ -99,6 +99,13 @@ bool next_bytes(byte_reader& reader, std::span<const unsigned char>& bytes) {
   return true;
 }
 
+bool read_through(byte_reader& reader) {
+  std::span<const unsigned char> bytes;
+  while (next_bytes(reader, bytes)) {
+  }
+  return reader.state == read_state::done;
+}
+
 byte_count total_size(const byte_reader& reader) {
   byte_count total = 0;
   for (const byte_piece& piece : *reader.pieces) {

@@ -54,6 +54,10 @@ byte_reader read_pieces(std::vector<byte_piece>& pieces, byte_count alignment, b
 /// (`state` done) or on a failure (`state` says which, `failed_path` where).
 bool next_bytes(byte_reader& reader, std::span<const unsigned char>& bytes);
 
+/// Reads every byte and drops it, for what reading sets: each piece's
+/// offset, size and hash. False, as `next_bytes`, on a failure.
+bool read_through(byte_reader& reader);
+
 /// How many bytes the reader hands out in all, when every piece is already
 /// open (so measured): for outputs that state their size before their bytes.
 byte_count total_size(const byte_reader& reader);

@@ -106,10 +106,7 @@ int write_blob_object(run_state& run, const std::string& path) {
   std::vector<byte_piece> pieces = blob_pieces(run.files);
   const byte_count alignment = file_alignment(run.request.layout);
   byte_reader first = read_pieces(pieces, alignment, true, true);
-  std::span<const unsigned char> bytes;
-  while (next_bytes(first, bytes)) {
-  }
-  if (first.state != read_state::done) return reported_from(run, path, write_result::read_failed, first);
+  if (!read_through(first)) return reported_from(run, path, write_result::read_failed, first);
   std::vector<std::uint64_t> first_hashes;
   for (byte_piece& piece : pieces) {
     piece.measured = true;
@@ -235,12 +232,7 @@ int prepare_copies(run_state& run) {
   std::vector<byte_piece> pieces;
   for (const bundle_file& file : run.files) pieces.push_back(byte_piece{file.source});
   byte_reader reader = read_pieces(pieces, 1, false, true);
-  std::span<const unsigned char> bytes;
-  while (next_bytes(reader, bytes)) {
-  }
-  if (reader.state != read_state::done) {
-    return reported_from(run, request.data_source, write_result::read_failed, reader);
-  }
+  if (!read_through(reader)) return reported_from(run, request.data_source, write_result::read_failed, reader);
   const std::string cache = request.compress_cache.empty() ? request.data_source + ".arraysrc-compressed"
                                                            : request.compress_cache;
   if (!make_folder(cache)) return fail(run.program, "can't make folder", cache, status_io_failed);
