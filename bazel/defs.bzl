@@ -268,7 +268,7 @@ _arraysrc_bundle_files = rule(
 )
 
 def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", align = None, section = None, mime_types = {},
-                    visibility = None, **kwargs):
+                    compress = [], compress_min_saving = None, visibility = None, **kwargs):
     """Makes `name`, a cc_library providing `<name>.h`: a table of `srcs` sorted by path, and a lookup.
 
     Args:
@@ -282,6 +282,11 @@ def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", align = None, se
       section: the read-only section to place the files' bytes in.
       mime_types: extensions and the types their files' `mime` gets, over
         the tool's built-in table ({"glsl": "text/plain"}).
+      compress: "gzip", "br" or both: each file's copy compressed so is
+        stored where it saves enough (`gzip_data`, `br_data`); needs the tool
+        built with --define=arraysrc_compressors=system.
+      compress_min_saving: the percentage of a file's size a copy must save
+        to be stored (10 when not given).
       visibility: the cc_library's visibility.
       **kwargs: passed on to the cc_library (tags, testonly, ...).
     """
@@ -297,7 +302,9 @@ def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", align = None, se
         prefix = prefix,
         layout = _layout_arguments("arraysrc_bundle", name, False, align, section) +
                  [argument for extension, mime in mime_types.items() for argument in
-                  ["--mime-type", extension + "=" + mime]],
+                  ["--mime-type", extension + "=" + mime]] +
+                 [argument for codec in compress for argument in ["--compress", codec]] +
+                 (["--compress-min-saving", str(compress_min_saving)] if compress_min_saving != None else []),
         **hidden
     )
     native.filegroup(name = name + "_headers", srcs = [":" + name + "_files"], output_group = "headers", **hidden)

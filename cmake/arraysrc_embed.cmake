@@ -136,7 +136,7 @@ function(_arraysrc_tool fn out_tool out_tool_file)
     set(tool "${host_dir}/arraysrc-embed${host_suffix}")
     if(NOT EXISTS "${tool}")
       message(FATAL_ERROR "${fn}: ARRAYSRC_EXECUTABLE is '${ARRAYSRC_EXECUTABLE}', but "
-                          "'${tool}' is not beside it; install a host arraysrc 1.3 or later")
+                          "'${tool}' is not beside it; install a host arraysrc 1.4 or later")
     endif()
     set(tool_file "${tool}")
   elseif(TARGET arraysrc::arraysrc-embed)

@@ -52,9 +52,14 @@ grep -rl "$work\|$repo" "$bin"/message_arraysrc "$bin"/message_array_arraysrc "$
 
 step "a changed file is embedded again, a new one bundled"
 printf 'A message changed for Bazel.\n' >"$message"
-printf 'A new file.\n' >data/notes/new.txt
+printf 'A new file, the same line again.\n%.0s' $(seq 40) >data/notes/new.txt
 quiet bazel "${startup[@]}" build "${flags[@]}" --spawn_strategy=sandboxed "${programs[@]}"
 check_programs
+# The compressible new file has both copies, the short message neither.
+grep -E '"assets/notes/new.txt", .*, [^,]+ \+ [0-9]+, [1-9][0-9]*, [^,]+ \+ [0-9]+, [1-9][0-9]*},' \
+  "$bin"/assets_arraysrc/*.c >/dev/null || { grep assets/ "$bin"/assets_arraysrc/*.c; fail "no compressed copies in the table"; }
+grep -E '"assets/message.txt", .*, 0, 0, 0, 0},' "$bin"/assets_arraysrc/*.c >/dev/null ||
+  fail "a copy that saves nothing was stored"
 
 step "a second workspace at another path takes every action from a shared cache"
 # Built again from clean, so that the cache holds every action of this state:
