@@ -47,7 +47,7 @@ std::string bundle_array_opening(const std::string& name) {
          "[] = {\n    ";
 }
 
-std::string bundle_header(const std::string& name) {
+std::string bundle_header(const std::string& name, bool live) {
   const std::string& n = name;
   // The count is a variable: files added or removed change the table's
   // source alone, and nothing that includes this header recompiles.
@@ -102,10 +102,16 @@ std::string bundle_header(const std::string& name) {
          "#endif\n"
          "};\n"
          "#endif\n"
-         "extern const size_t " + n + "_count;\n"
+         + (live ? "/* Read from the bundle's folder at the first use, and again after " + n + "_reload(). */\n"
+                   "size_t " + n + "_live_count(void);\n"
+                   "const struct arraysrc_file *" + n + "_live_files(void);\n"
+                   "#define " + n + "_count (" + n + "_live_count())\n"
+                   "#define " + n + "_files (" + n + "_live_files())\n"
+                 : "extern const size_t " + n + "_count;\n"
+                   "extern const struct arraysrc_file " + n + "_files[]; /* sorted by path; the last entry's path is NULL */\n") +
          "#define " + n + "_COUNT " + n + "_count\n"
-         "extern const struct arraysrc_file " + n + "_files[]; /* sorted by path; the last entry's path is NULL */\n"
          "const struct arraysrc_file *" + n + "_find(const char *path);  /* NULL when no file has that path */\n"
+         "void " + n + "_reload(void);  /* a live bundle lists its folder again; an embedded one has nothing to do */\n"
          "#ifdef __cplusplus\n"
          "}\n"
          "#endif\n"
@@ -218,6 +224,7 @@ std::string bundle_source(const std::string& name, const data_layout& layout, co
           "  }\n"
           "  return NULL;\n"
           "}\n"
+          "void " + n + "_reload(void) {}\n"
           "#ifdef __cplusplus\n"
           "}\n"
           "#endif\n";

@@ -18,9 +18,10 @@ namespace arraysrc::embed {
 byte_count file_alignment(const data_layout& layout);
 
 /// The header: the table's type, the count, the table and the lookup. It
-/// changes only with the bundle's name, so that no file that includes it
-/// recompiles when files are added, removed or changed.
-std::string bundle_header(const std::string& name);
+/// changes only with the bundle's name (and whether it is live), so that no
+/// file that includes it recompiles when files are added, removed or changed.
+/// A live bundle's count and table are functions behind the same names.
+std::string bundle_header(const std::string& name, bool live = false);
 
 /// Where a bundle's data source finds the blob.
 struct blob_reference {

@@ -7,6 +7,7 @@
 #include "embed/coff_object.h"
 #include "embed/elf_object.h"
 #include "embed/embed_text.h"
+#include "embed/live_source.h"
 #include "embed/mach_o_object.h"
 #include "embed/outputs.h"
 #include "files/file_system.h"
@@ -27,6 +28,7 @@ struct run_state {
   input_file input;                  // the file embedded; for bundles, the blob once written
   std::vector<bundle_file> files;    // a bundle's, with their offsets once the blob is written
   std::vector<std::string> folders;  // the folders walked, for the depfile
+  live_bundle live;                  // what a live bundle reads, where it is one
   embedded_data data;
   std::string blob_symbol;  // the blob's, where it is an object of its own
 };
@@ -216,6 +218,10 @@ int write_output(run_state& run, const planned_output& output) {
                                              run.data.hash, request.mime_types);
       return reported(run.program, path, write_text(path, text, none));
     }
+    case output_kind::live_header:
+      return reported(run.program, path, write_text(path, bundle_header(request.name, true), none));
+    case output_kind::live_source:
+      return reported(run.program, path, write_text(path, live_source(run.live), none));
     case output_kind::depfile:
       return reported(run.program, path,
                       write_text(path, depfile_text(request.depfile_target, run.files, run.folders), none));
@@ -263,6 +269,33 @@ int prepare_copies(run_state& run) {
   return status_success;
 }
 
+// What a live bundle reads, by absolute paths, since the program may run
+// anywhere: the folder, which must be there now, and the listed files. None
+// is read, and the depfile names none, so that no edit reruns the build.
+int gather_live(run_state& run, const std::vector<bundle_file>& listed) {
+  const embed_request& request = run.request;
+  live_bundle& live = run.live;
+  live.name = request.name;
+  live.selection = request.selection;
+  live.types = request.mime_types;
+  live.alignment = file_alignment(request.layout);
+  if (!request.selection.directory.empty()) {
+    if (status_of(request.selection.directory).kind != file_kind::directory) {
+      return fail(run.program, "can't open source folder", request.selection.directory, status_input_not_opened);
+    }
+    live.folder = absolute_path(request.selection.directory);
+  }
+  bundle_selection named = request.selection;
+  named.listed = listed;
+  std::string problem;
+  if (!add_listed_files(named, live.listed, problem)) {
+    return refuse(run.program, "'" + problem + "' is not inside the base folder '" + request.selection.base + "'");
+  }
+  for (bundle_file& file : live.listed) file.source = absolute_path(file.source);
+  if (!sort_files(live.listed, problem)) return refuse(run.program, "two files have the path '" + problem + "'");
+  return status_success;
+}
+
 // The bundle's files: walked, listed and sorted, leaving out its own outputs
 // where the tree holds the build folder.
 int gather_files(run_state& run) {
@@ -276,6 +309,7 @@ int gather_files(run_state& run) {
   for (const std::string& stale : run.plan.stale) outputs.push_back(status_of(stale));
   const std::string& directory = request.selection.directory;
   std::string problem;
+  if (request.live) return gather_live(run, listed);
   if (!directory.empty()) {
     if (status_of(directory).kind != file_kind::directory) {
       return fail(run.program, "can't open source folder", directory, status_input_not_opened);
@@ -332,7 +366,7 @@ int read_target(const std::string& program, embed_request& request) {
 }
 
 int execute_plan(const std::string& program, const embed_request& request, const embed_plan& plan) {
-  run_state run{program, request, plan, {}, {}, {}, {}, {}};
+  run_state run{program, request, plan, {}, {}, {}, {}, {}, {}};
   run.data.name = request.name;
   run.data.layout = request.layout;
   run.data.header_include = base_name(request.header);

@@ -71,4 +71,10 @@ std::string mime_type(std::string_view path, const std::vector<mime_override>& o
   return "application/octet-stream";
 }
 
+std::vector<mime_override> mime_lookup_order(const std::vector<mime_override>& overrides) {
+  std::vector<mime_override> order(overrides.rbegin(), overrides.rend());
+  for (const mime_entry& entry : built_in) order.push_back({entry.extension, entry.type});
+  return order;
+}
+
 }  // namespace arraysrc::embed

@@ -92,8 +92,10 @@ bool plan_bundle(const embed_request& request, embed_plan& plan, std::string& pr
   } else {
     plan.stale.push_back(object);
   }
-  add(plan, output_kind::bundle_header, request.header);
-  add(plan, output_kind::bundle_source, request.data_source);
+  // A live build's side files and object hold an empty blob: the rule's
+  // outputs are the same in both kinds of build.
+  add(plan, request.live ? output_kind::live_header : output_kind::bundle_header, request.header);
+  add(plan, request.live ? output_kind::live_source : output_kind::bundle_source, request.data_source);
   if (!request.depfile.empty()) add(plan, output_kind::depfile, request.depfile);
   return true;
 }

@@ -22,6 +22,8 @@ enum class output_kind {
   blob_object,    // the blob as a COFF, ELF or Mach-O object
   bundle_header,
   bundle_source,
+  live_header,    // a live bundle's: the same names, over the files read when the program runs
+  live_source,    // the reader of the bundle's folder, with its rules
   depfile,
 };
 

@@ -385,6 +385,19 @@ void remove_temporary() {
   (void)close(std::exchange(temporary_folder, -1));
 }
 
+std::string absolute_path(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  std::string folder(4096, '\0');
+  while (getcwd(folder.data(), folder.size()) == nullptr) {
+    if (errno != ERANGE) return path;
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(folder.find('\0'));
+  std::string relative = path;
+  while (relative.size() > 2 && relative.compare(0, 2, "./") == 0) relative.erase(0, 2);
+  return relative == "." ? folder : (folder == "/" ? "" : folder) + "/" + relative;
+}
+
 bool list_folder(const std::string& path, std::vector<std::string>& names) {
   names.clear();
   DIR* folder = opendir(path.c_str());

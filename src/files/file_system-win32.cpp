@@ -295,6 +295,12 @@ void remove_temporary() {
   end_guard();
 }
 
+std::string absolute_path(const std::string& path) {
+  wchar_t full[32768];
+  const DWORD length = GetFullPathNameW(wide(path).c_str(), 32768, full, nullptr);
+  return length > 0 && length < 32768 ? utf8(full, length) : path;
+}
+
 bool list_folder(const std::string& path, std::vector<std::string>& names) {
   names.clear();
   WIN32_FIND_DATAW found;

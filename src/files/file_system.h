@@ -144,6 +144,9 @@ void remove_temporary();
 /// particular order; false if it can't be read.
 bool list_folder(const std::string& path, std::vector<std::string>& names);
 
+/// `path` made absolute against the current folder, as it stands otherwise.
+std::string absolute_path(const std::string& path);
+
 /// Removes the file `path` names, if there is one; false if one is left.
 bool remove_if_present(const std::string& path);
 
