@@ -367,6 +367,119 @@ if command -v brotli >/dev/null; then
   for how in incbin template; do run_case "a bundle's compressed copies ($how)" compressed_copies $how; done
 fi
 
+# Live bundles: the embedded bundle's listing, then edits, an added and a
+# deleted file seen with no rebuild, the folder moved by the environment, and
+# a missing folder said once. Under wine, a tree of names Windows can hold.
+live_trip() {  # cc lang runner
+  local cc=$1 lang=$2 runner=$3 d program flags=(-Wall -Wextra -Werror -pedantic-errors)
+  d=$(mktemp -d "$work/live.XXXXXX")
+  if [ -n "$runner" ]; then
+    mkdir -p "$d/tree/img/deep" && printf 'x' >"$d/tree/one" && : >"$d/tree/empty" && printf 'hidden' >"$d/tree/.env"
+    seeded_bytes 70000 1 >"$d/tree/img/big.bin" && printf 'utf-8' >"$d/tree/img/deep/$(printf 'caf\303\251.txt')"
+  else
+    cp -a "$work/tree" "$d/tree"
+  fi
+  program="$d/list${runner:+.exe}"
+  "$embed" bundle www "$d/www.h" "$d/www.$lang" --directory "$d/tree" --prefix www/ --live --depfile "$d/www.d" ||
+    fail "arraysrc-embed --live"
+  [ "$(cat "$d/www.d")" = "$d/www.h:" ] || fail "the live depfile names files: $(cat "$d/www.d")"
+  case "$lang" in c) flags+=(-std=c99) ;; cpp) flags+=(-std=c++20) ;; esac
+  cp "$work/bundle/list.$lang" "$d/"
+  "$cc" "${flags[@]}" "$d/list.$lang" "$d/www.$lang" -o "$program" || fail "the live bundle does not build"
+  check() {  # tree [environment...]
+    env "${@:2}" ${runner:+$runner} "$program" >"$d/back" 2>"$d/err" || fail "the live lister exited with $?"
+    if [ -d "$1" ]; then bundle_expected "$1" www/; fi | cmp -s - "$d/back" || fail "the live bundle differs from $1"
+  }
+  check "$d/tree"
+  cp -a "$d/tree" "$d/copy"
+  printf 'changed, and longer' >"$d/tree/one"
+  printf 'added' >"$d/tree/img/deep/new.txt"
+  rm "$d/tree/empty"
+  check "$d/tree"
+  check "$d/copy" ARRAYSRC_LIVE_WWW="$d/copy"
+  check "$d/none" ARRAYSRC_LIVE_WWW="$d/none"
+  [ "$(grep -c "" "$d/err")" = 1 ] && grep -F "$d/none" "$d/err" >/dev/null || fail "no one line for a missing folder"
+  rm -rf "$d"
+}
+# Eight readers while the file is rewritten in place, truncated, and renamed
+# over: every version found is whole, never torn.
+cat >"$work/live-threads.c" <<'C'
+#include <fcntl.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+#include "www.h"
+static const char *path, *temporary;
+static int done, torn;
+static int whole(const struct arraysrc_file *f) {
+  size_t i;
+  if (f == NULL || f->size != 1000 + 37 * (size_t)f->data[0]) return 0;
+  for (i = 0; i < f->size; ++i) if (f->data[i] != f->data[0]) return 0;
+  return 1;
+}
+static void pause_us(long us) { struct timespec t = {0, us * 1000L}; nanosleep(&t, NULL); }
+static void *reader(void *unused) {
+  (void)unused;
+  while (!__atomic_load_n(&done, __ATOMIC_ACQUIRE)) {
+    if (!whole(www_find("v.bin"))) __atomic_store_n(&torn, 1, __ATOMIC_RELEASE);
+    pause_us(50); /* leaves the writer the processor between its calls */
+  }
+  return NULL;
+}
+static void version(int v) {
+  unsigned char bytes[1000 + 37 * 199];
+  size_t size = 1000 + 37 * (size_t)(v % 200), half = size / 2;
+  int fd;
+  memset(bytes, v % 200, size);
+  if (v % 3 == 2) {
+    fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || write(fd, bytes, size) != (long)size || close(fd) != 0 || rename(temporary, path) != 0) _exit(3);
+    return;
+  }
+  fd = open(path, O_WRONLY | O_CREAT | (v % 3 == 0 ? O_TRUNC : 0), 0644);
+  if (fd < 0 || write(fd, bytes, half) != (long)half) _exit(3);
+  sched_yield();
+  if (write(fd, bytes + half, size - half) != (long)(size - half) || ftruncate(fd, (off_t)size) != 0) _exit(3);
+  if (close(fd) != 0) _exit(3);
+}
+int main(int argc, char **argv) {
+  pthread_t readers[8];
+  int i;
+  if (argc != 3) return 2;
+  path = argv[1];
+  temporary = argv[2];
+  version(0);
+  if (!whole(www_find("v.bin"))) return 4;
+  for (i = 0; i < 8; ++i) pthread_create(&readers[i], NULL, reader, NULL);
+  for (i = 1; i <= 600; ++i) {
+    version(i);
+    pause_us(i % 100 == 0 ? 250000 : 1000);
+  }
+  __atomic_store_n(&done, 1, __ATOMIC_RELEASE);
+  for (i = 0; i < 8; ++i) pthread_join(readers[i], NULL);
+  return torn ? 1 : 0;
+}
+C
+live_threads() {
+  local d
+  d=$(mktemp -d "$work/live-threads.XXXXXX")
+  mkdir "$d/tree"
+  "$embed" bundle www "$d/www.h" "$d/www.c" --directory "$d/tree" --live || fail "arraysrc-embed --live"
+  gcc -std=gnu99 -Wall -Wextra -Werror -pthread -I"$d" "$work/live-threads.c" "$d/www.c" -o "$d/threads" ||
+    fail "no build"
+  "$d/threads" "$d/tree/v.bin" "$d/v.tmp" || fail "a reader saw a torn or missing version (exit $?)"
+  rm -rf "$d"
+}
+run_case "a live bundle: gcc -std=c99" live_trip gcc c ""
+run_case "a live bundle: g++ -std=c++20" live_trip g++ cpp ""
+for row in "${table[@]}"; do
+  IFS=: read -r cc c_stds cxx cxx_stds runner <<<"$row"
+  [ "$runner" = wine ] && run_case "a live bundle: $cc under wine" live_trip "$cc" c wine
+done
+run_case "a live bundle: 8 readers and a writer" live_threads
+
 target_trip() {  # cc what runner flags...: OBJECT or a bundle, built for one target and run
   local cc=$1 what=$2 runner=$3 d
   shift 3

@@ -33,9 +33,10 @@ wait_past() {  # path...
 # them all and fails when any failed.
 case_jobs=${ARRAYSRC_TEST_JOBS:-$(nproc)}
 case_number=0
-run_case() {  # name command...
+run_case() {  # name command...; ARRAYSRC_TEST_ONLY=text runs only the cases whose names hold it
   local name=$1
   shift
+  [[ "$name" == *"${ARRAYSRC_TEST_ONLY:-}"* ]] || return 0
   while [ "$(jobs -rp | wc -l)" -ge "$case_jobs" ]; do wait -n || true; done
   case_number=$((case_number + 1))
   (

@@ -40,19 +40,13 @@ struct arraysrc_live_stamp {
 };
 
 #ifdef _WIN32
-#define ARRAYSRC_LIVE_TICKS_PER_MS 10000LL /* FILETIME's 100 ns */
 typedef HANDLE arraysrc_live_handle;
 static SRWLOCK arraysrc_live_guard = SRWLOCK_INIT;
 static void arraysrc_live_lock(void) { AcquireSRWLockExclusive(&arraysrc_live_guard); }
 static void arraysrc_live_unlock(void) { ReleaseSRWLockExclusive(&arraysrc_live_guard); }
-static void arraysrc_live_pause(void) { Sleep(10); }
+static void arraysrc_live_pause(unsigned ms) { Sleep(ms); }
 static long long arraysrc_live_ticks(FILETIME time) {
   return (long long)(((unsigned long long)time.dwHighDateTime << 32) | time.dwLowDateTime);
-}
-static long long arraysrc_live_now(void) {
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  return arraysrc_live_ticks(now);
 }
 static wchar_t *arraysrc_live_wide(const char *text) {
   const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, NULL, 0);
@@ -130,21 +124,16 @@ static int arraysrc_live_names(const char *folder, char ***names, size_t *count,
   return whole;
 }
 #else
-#define ARRAYSRC_LIVE_TICKS_PER_MS 1000000LL
 typedef int arraysrc_live_handle;
 static pthread_mutex_t arraysrc_live_guard = PTHREAD_MUTEX_INITIALIZER;
 static void arraysrc_live_lock(void) { (void)pthread_mutex_lock(&arraysrc_live_guard); }
 static void arraysrc_live_unlock(void) { (void)pthread_mutex_unlock(&arraysrc_live_guard); }
-static void arraysrc_live_pause(void) {
+static void arraysrc_live_pause(unsigned ms) {
   struct timespec pause;
-  pause.tv_sec = 0;
-  pause.tv_nsec = 10000000L;
-  (void)nanosleep(&pause, NULL);
-}
-static long long arraysrc_live_now(void) {
-  struct timespec now;
-  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return 0;
-  return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+  pause.tv_sec = (time_t)(ms / 1000);
+  pause.tv_nsec = (long)(ms % 1000) * 1000000L;
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
 }
 static char *arraysrc_live_variable(const char *name) {
   const char *value = getenv(name);
@@ -203,11 +192,13 @@ static int arraysrc_live_names(const char *folder, char ***names, size_t *count,
 }
 #endif
 
-/* A file changed this recently may be half rewritten: it is read once it
-   has been left alone this long. */
-#define ARRAYSRC_LIVE_SETTLE_MS 100
-/* How long a reader waits for a file that keeps changing, in pauses of 10 ms. */
-#define ARRAYSRC_LIVE_ATTEMPTS 200
+/* A version is taken when two readings this far apart give the same bytes:
+   a file's times can't say whether a writer is halfway (they may not move
+   between a truncation and the write after it). A writer that stops longer
+   than this between the two is taken at its word. */
+#define ARRAYSRC_LIVE_SETTLE_MS 150
+/* How many more readings a file that keeps changing gets (about 2 s). */
+#define ARRAYSRC_LIVE_ATTEMPTS 13
 
 static int arraysrc_live_push(char ***names, size_t *count, size_t *room, char *name) {
   if (*count == *room) {
@@ -255,15 +246,9 @@ static int arraysrc_live_same(const struct arraysrc_live_stamp *a, const struct 
          a->device == b->device && a->node == b->node;
 }
 
-static int arraysrc_live_settled(const struct arraysrc_live_stamp *stamp) {
-  const long long age = arraysrc_live_now() - stamp->changed;
-  const long long settle = ARRAYSRC_LIVE_SETTLE_MS * ARRAYSRC_LIVE_TICKS_PER_MS;
-  return age >= settle || age <= -settle;
-}
-
-/* One reading of a whole version: 0 with the bytes (followed by a zero byte,
-   aligned, in `*raw` to free); 1 where the file changed meanwhile or may be
-   changing; 2 where it is no file that can be read. */
+/* One reading: 0 with the bytes (followed by a zero byte, aligned, in `*raw`
+   to free); 1 where the file changed meanwhile; 2 where it is no file that
+   can be read. */
 static int arraysrc_live_read(const char *source, unsigned char **raw, const unsigned char **data,
                               struct arraysrc_live_stamp *stamp) {
   arraysrc_live_handle handle;
@@ -277,10 +262,6 @@ static int arraysrc_live_read(const char *source, unsigned char **raw, const uns
       stamp->size > (unsigned long long)((size_t)-1 - arraysrc_live_alignment - 2)) {
     arraysrc_live_close(handle);
     return 2;
-  }
-  if (!arraysrc_live_settled(stamp)) {
-    arraysrc_live_close(handle);
-    return 1;
   }
   size = (size_t)stamp->size;
   *raw = (unsigned char *)malloc(size + arraysrc_live_alignment + 2);
@@ -312,6 +293,42 @@ static int arraysrc_live_read(const char *source, unsigned char **raw, const uns
   start[size] = 0;
   *data = start;
   return 0;
+}
+
+/* A second reading, a pause after the first: 0 where it gave the same bytes,
+   which it frees; else 1 with the first freed and the second in its place,
+   or 2 where the file is gone. */
+static int arraysrc_live_confirm(const char *source, unsigned char **raw, const unsigned char **data,
+                                 struct arraysrc_live_stamp *stamp) {
+  unsigned char *again_raw;
+  const unsigned char *again = NULL;
+  struct arraysrc_live_stamp again_stamp;
+  int result = arraysrc_live_read(source, &again_raw, &again, &again_stamp);
+  if (result == 0 && *raw != NULL && again_stamp.size == stamp->size &&
+      memcmp(again, *data, (size_t)stamp->size) == 0) {
+    free(again_raw);
+    return 0;
+  }
+  free(*raw);
+  *raw = again_raw;
+  *data = again;
+  *stamp = again_stamp;
+  return result == 2 ? 2 : 1;
+}
+
+/* A whole version: read until two readings a pause apart agree. 1 where the
+   file never settles, 2 where it is gone. */
+static int arraysrc_live_version(const char *source, unsigned char **raw, const unsigned char **data,
+                                 struct arraysrc_live_stamp *stamp) {
+  int result = arraysrc_live_read(source, raw, data, stamp), attempt;
+  for (attempt = 0; result != 2 && attempt < ARRAYSRC_LIVE_ATTEMPTS; ++attempt) {
+    arraysrc_live_pause(ARRAYSRC_LIVE_SETTLE_MS);
+    result = arraysrc_live_confirm(source, raw, data, stamp);
+    if (result == 0) return 0;
+  }
+  free(*raw);
+  *raw = NULL;
+  return result == 2 ? 2 : 1;
 }
 
 static int arraysrc_live_glob(const char *pattern, const char *path) {
@@ -507,27 +524,32 @@ static void arraysrc_live_free_file(struct arraysrc_file *file, unsigned char *r
   free(raw);
 }
 
-/* The version of `source` as it is now, read unless it is the one read last;
-   the last whole version where it keeps changing; NULL where it is gone.
-   The bytes stay as long as the program runs. */
-static const struct arraysrc_file *arraysrc_live_record(const char *path, const char *source) {
-  struct arraysrc_live_stamp now, stamp;
+/* The version read last of `source`, where it still is as it was then;
+   else NULL, with `*gone` set where it is no file. */
+static const struct arraysrc_file *arraysrc_live_known(const char *path, const char *source, int *gone) {
+  struct arraysrc_live_stamp now;
   const struct arraysrc_file *result = NULL;
-  struct arraysrc_file *file = NULL;
-  unsigned char *raw = NULL;
-  const unsigned char *data = NULL;
   size_t at;
-  int found, read = 1, attempt;
-  if (!arraysrc_live_status(source, &now) || now.kind != 1) return NULL;
+  int found;
+  *gone = !arraysrc_live_status(source, &now) || now.kind != 1;
+  if (*gone) return NULL;
   arraysrc_live_lock();
   at = arraysrc_live_entry_at(path, &found);
   if (found && arraysrc_live_same(&arraysrc_live_entries[at].stamp, &now)) result = arraysrc_live_entries[at].file;
   arraysrc_live_unlock();
-  if (result != NULL) return result;
-  for (attempt = 0; attempt < ARRAYSRC_LIVE_ATTEMPTS && read == 1; ++attempt) {
-    if (attempt > 0) arraysrc_live_pause();
-    read = arraysrc_live_read(source, &raw, &data, &stamp);
-  }
+  return result;
+}
+
+/* Keeps what a reading gave (`read` as arraysrc_live_version says), and
+   gives the version to use: this one, or the last whole one where the file
+   never settled, or NULL where it is gone. The bytes stay as long as the
+   program runs. */
+static const struct arraysrc_file *arraysrc_live_keep(const char *path, int read, unsigned char *raw,
+                                                      const unsigned char *data, struct arraysrc_live_stamp stamp) {
+  const struct arraysrc_file *result = NULL;
+  struct arraysrc_file *file = NULL;
+  size_t at;
+  int found;
   if (read == 0) {
     file = arraysrc_live_new_file(path, data, (size_t)stamp.size);
     if (file == NULL) {
@@ -570,6 +592,18 @@ static const struct arraysrc_file *arraysrc_live_record(const char *path, const 
   return result;
 }
 
+/* The version of `source` as it is now, read unless it is the one read last. */
+static const struct arraysrc_file *arraysrc_live_record(const char *path, const char *source) {
+  struct arraysrc_live_stamp stamp;
+  unsigned char *raw = NULL;
+  const unsigned char *data = NULL;
+  int gone, read;
+  const struct arraysrc_file *known = arraysrc_live_known(path, source, &gone);
+  if (known != NULL || gone) return known;
+  read = arraysrc_live_version(source, &raw, &data, &stamp);
+  return arraysrc_live_keep(path, read, raw, data, stamp);
+}
+
 /* The folder the files are read from, or NULL where there is none; the first
    time it can't be read, one line says so. */
 static const char *arraysrc_live_folder(void) {
@@ -599,6 +633,12 @@ static const char *arraysrc_live_folder(void) {
 struct arraysrc_live_pair {
   char *path;
   char *source;
+  /* Its first reading, where it wasn't known: confirmed after one pause for all. */
+  const struct arraysrc_file *file;
+  int read, gone;
+  unsigned char *raw;
+  const unsigned char *data;
+  struct arraysrc_live_stamp stamp;
 };
 
 struct arraysrc_live_pairs {
@@ -621,6 +661,7 @@ static int arraysrc_live_add_pair(struct arraysrc_live_pairs *pairs, char *path,
     free(source);
     return 0;
   }
+  memset(&pairs->items[pairs->count], 0, sizeof *pairs->items);
   pairs->items[pairs->count].path = path;
   pairs->items[pairs->count++].source = source;
   return 1;
@@ -671,7 +712,7 @@ static const struct arraysrc_file *arraysrc_live_files(void) {
   struct arraysrc_file *listing;
   const struct arraysrc_file *result;
   const char *folder;
-  size_t i, count = 0;
+  size_t i, count = 0, unknown = 0;
   arraysrc_live_lock();
   result = arraysrc_live_listing_stale ? NULL : arraysrc_live_listing;
   arraysrc_live_unlock();
@@ -686,9 +727,29 @@ static const struct arraysrc_file *arraysrc_live_files(void) {
     (void)arraysrc_live_add_pair(&pairs, path, source);
   }
   if (pairs.count > 1) qsort(pairs.items, pairs.count, sizeof *pairs.items, arraysrc_live_by_path);
+  /* Every file read once, then one pause for them all before the second readings. */
+  for (i = 0; i < pairs.count; ++i) {
+    struct arraysrc_live_pair *pair = &pairs.items[i];
+    pair->file = arraysrc_live_known(pair->path, pair->source, &pair->gone);
+    if (pair->file == NULL && !pair->gone) {
+      pair->read = arraysrc_live_read(pair->source, &pair->raw, &pair->data, &pair->stamp);
+      ++unknown;
+    }
+  }
+  if (unknown > 0) arraysrc_live_pause(ARRAYSRC_LIVE_SETTLE_MS);
+  for (i = 0; i < pairs.count; ++i) {
+    struct arraysrc_live_pair *pair = &pairs.items[i];
+    if (pair->file != NULL || pair->gone) continue;
+    if (pair->read == 0 && arraysrc_live_confirm(pair->source, &pair->raw, &pair->data, &pair->stamp) == 0) {
+      pair->file = arraysrc_live_keep(pair->path, 0, pair->raw, pair->data, pair->stamp);
+    } else {
+      free(pair->raw);
+      pair->file = arraysrc_live_record(pair->path, pair->source);
+    }
+  }
   listing = (struct arraysrc_file *)calloc(pairs.count + 1, sizeof *listing);
   for (i = 0; i < pairs.count; ++i) {
-    const struct arraysrc_file *file = listing != NULL ? arraysrc_live_record(pairs.items[i].path, pairs.items[i].source) : NULL;
+    const struct arraysrc_file *file = listing != NULL ? pairs.items[i].file : NULL;
     /* A path listed twice is taken once, as the build refuses it. */
     if (file != NULL && (count == 0 || strcmp(listing[count - 1].path, file->path) != 0)) listing[count++] = *file;
     free(pairs.items[i].path);
