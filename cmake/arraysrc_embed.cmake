@@ -196,21 +196,40 @@ function(_arraysrc_data_language fn out_language out_extension)
   endif()
 endfunction()
 
+# The files a path stands for: one per configuration where it holds
+# $<CONFIG> (a live bundle's outputs under a multi-config generator), since
+# source file properties apply to paths as they are, else the path itself.
+function(_arraysrc_each_config path out)
+  set(paths "${path}")
+  if(path MATCHES [[\$<CONFIG>]])
+    set(paths)
+    foreach(config IN LISTS CMAKE_CONFIGURATION_TYPES)
+      string(REPLACE "$<CONFIG>" "${config}" config_path "${path}")
+      list(APPEND paths "${config_path}")
+    endforeach()
+  endif()
+  set(${out} "${paths}" PARENT_SCOPE)
+endfunction()
+
 # Adds the data source to `target`: generated, in `language`, recompiled when
 # `bytes` (which depfiles never see through .incbin) changes, when given.
 function(_arraysrc_add_data_source target data_source language bytes)
   target_sources(${target} PRIVATE "${data_source}")
-  set_source_files_properties("${data_source}" TARGET_DIRECTORY ${target} PROPERTIES
-    GENERATED TRUE
-    LANGUAGE ${language})
-  if(bytes)
-    set_property(SOURCE "${data_source}" TARGET_DIRECTORY ${target} PROPERTY OBJECT_DEPENDS "${bytes}")
-  endif()
-  # GCC's link-time optimisation drops a top-level asm definition that sits
-  # in a static library.
-  if(CMAKE_${language}_COMPILER_ID STREQUAL "GNU")
-    set_property(SOURCE "${data_source}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -fno-lto)
-  endif()
+  _arraysrc_each_config("${data_source}" sources)
+  foreach(source IN LISTS sources)
+    set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES
+      GENERATED TRUE
+      LANGUAGE ${language})
+    if(bytes)
+      string(REPLACE "${data_source}" "${source}" source_bytes "${bytes}")
+      set_property(SOURCE "${source}" TARGET_DIRECTORY ${target} PROPERTY OBJECT_DEPENDS "${source_bytes}")
+    endif()
+    # GCC's link-time optimisation drops a top-level asm definition that sits
+    # in a static library.
+    if(CMAKE_${language}_COMPILER_ID STREQUAL "GNU")
+      set_property(SOURCE "${source}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -fno-lto)
+    endif()
+  endforeach()
 endfunction()
 
 # The rule that runs `command` (the list in the variable named `command_var`)
@@ -378,7 +397,8 @@ function(_arraysrc_add_object target object)
     return()
   endif()
   target_sources(${target} PRIVATE "${object}")
-  set_source_files_properties("${object}" TARGET_DIRECTORY ${target} PROPERTIES
+  _arraysrc_each_config("${object}" objects)
+  set_source_files_properties(${objects} TARGET_DIRECTORY ${target} PROPERTIES
     GENERATED TRUE
     EXTERNAL_OBJECT TRUE)
 endfunction()
@@ -560,7 +580,7 @@ endfunction()
 #     [DIRECTORY <dir> [GLOB <pattern>...] [EXCLUDE <pattern>...]]
 #     [FILES <file>...] [BASE <dir>] [PREFIX <prefix>] [ALIGN <n>] [SECTION <name>]
 #     [HIDDEN] [MIME_TYPES <extension> <type>...]
-#     [COMPRESS gzip|br...] [COMPRESS_MIN_SAVING <percent>]
+#     [COMPRESS gzip|br...] [COMPRESS_MIN_SAVING <percent>] [LIVE <condition>]
 #     [HEADER <header-path>] [PRIVATE|PUBLIC|INTERFACE] [OUTPUT_VARIABLE <var>])
 #
 # Embeds many files into <target> at once: "<name>.h" (or HEADER) declares
@@ -592,6 +612,14 @@ endfunction()
 # given, else the calling folder's source directory). PREFIX goes before
 # every path. Relative folders and files are taken against the calling
 # folder's source directory.
+#
+# LIVE <condition> (a boolean or a generator expression such as
+# $<CONFIG:Debug>) makes the builds where it holds embed no bytes: the same
+# header and functions read the files from DIRECTORY (its absolute path, or
+# the environment variable ARRAYSRC_LIVE_<NAME>) when the program runs, with
+# the same rules, so an edited, added or removed file needs no rebuild; FILES
+# are read from where they are. `<name>_reload()` lists the folder again; no
+# compressed copies are stored. Multi-config generators build both kinds.
 function(arraysrc_bundle)
   if(ARGC LESS 2)
     list(JOIN ARGV " " given)
@@ -603,7 +631,7 @@ function(arraysrc_bundle)
   set(options "${ARGN}")
   list(REMOVE_AT options 0 1)
   cmake_parse_arguments(PARSE_ARGV 2 arg "PRIVATE;PUBLIC;INTERFACE;HIDDEN"
-    "DIRECTORY;BASE;PREFIX;HEADER;OUTPUT_VARIABLE;ALIGN;SECTION;COMPRESS_MIN_SAVING"
+    "DIRECTORY;BASE;PREFIX;HEADER;OUTPUT_VARIABLE;ALIGN;SECTION;COMPRESS_MIN_SAVING;LIVE"
     "GLOB;EXCLUDE;FILES;MIME_TYPES;COMPRESS")
   _arraysrc_common_checks(arraysrc_bundle "bundle '${name}'" arg ${target} "${name}" "${options}"
                           header align_given section_given)
@@ -697,9 +725,29 @@ function(arraysrc_bundle)
 
   _arraysrc_tool(arraysrc_bundle tool tool_file)
   _arraysrc_generated_header(arraysrc_bundle ${target} "${header}" generated_dir header_path count)
+  set(rule_dir "${generated_dir}/..")  # what configuring writes, the same for every configuration
+  # A live bundle's condition may differ between the configurations of a
+  # multi-config generator: each has outputs of its own.
+  set(listed_depends ${listed_paths})
+  if(DEFINED arg_LIVE)
+    if(arg_LIVE STREQUAL "")
+      message(FATAL_ERROR "arraysrc_bundle: LIVE for '${name}' needs a condition (ON, or $<CONFIG:Debug>)")
+    endif()
+    set(live "$<BOOL:${arg_LIVE}>")
+    # Never an empty argument, which the tool would take for a missing one.
+    list(APPEND arguments "$<IF:${live},--live,--no-live>")
+    set(listed_depends "$<$<NOT:${live}>:${listed_paths}>")
+    get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+    if(multi_config)
+      cmake_path(GET generated_dir PARENT_PATH target_dir)
+      set(generated_dir "${target_dir}/$<CONFIG>/include")
+      set(header_path "${generated_dir}/${header}")
+    endif()
+  endif()
   cmake_path(GET header_path PARENT_PATH header_dir)
   cmake_path(RELATIVE_PATH header_path BASE_DIRECTORY "${CMAKE_BINARY_DIR}"
              OUTPUT_VARIABLE header_shown)
+  string(REPLACE "/$<CONFIG>/" "/" header_shown "${header_shown}")
   _arraysrc_data_language(arraysrc_bundle language extension)
   _arraysrc_contract()
   set(data_source "${header_path}${_ARRAYSRC_data_source_suffix}.${extension}")
@@ -707,13 +755,13 @@ function(arraysrc_bundle)
   set(outputs "${header_path}" "${data_source}")
   # The list is rewritten only when it changes, so that reconfiguring alone
   # reruns nothing.
-  set(list_file "${generated_dir}/../${count}.files")
+  set(list_file "${rule_dir}/${count}.files")
   file(WRITE "${list_file}.new" "${listed}")
   configure_file("${list_file}.new" "${list_file}" COPYONLY)
   list(APPEND arguments --files-from "${list_file}" --base "${base}" --bytes "${bytes}")
   if(arg_COMPRESS)
     # Copies made once per content, kept for the next build.
-    list(APPEND arguments --compress-cache "${generated_dir}/../${count}.compressed")
+    list(APPEND arguments --compress-cache "${rule_dir}/${count}.compressed")
   endif()
   # GCC and Clang link the blob as an object written for their target (or
   # assemble it); MSVC-like toolchains link it as a COFF object; only other
@@ -729,7 +777,7 @@ function(arraysrc_bundle)
     list(APPEND arguments --coff ${machine} --object "${object}")
     list(APPEND outputs "${object}")
   elseif(way STREQUAL "TEMPLATE")
-    _arraysrc_template(${target} ${language} ${extension} "${generated_dir}" template_library template)
+    _arraysrc_template(${target} ${language} ${extension} "${rule_dir}/include" template_library template)
     list(APPEND arguments --template "${template}" --object "${object}")
     list(APPEND outputs "${object}")
   elseif(way STREQUAL "INCBIN")
@@ -742,7 +790,7 @@ function(arraysrc_bundle)
   set(command
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${header_dir}"
     COMMAND ${tool} bundle "${name}" "${header_path}" "${data_source}" ${arguments})
-  set(depends "${list_file}" ${listed_paths} "${tool_file}" ${template})
+  set(depends "${list_file}" ${listed_depends} "${tool_file}" ${template})
   _arraysrc_rule(${target} ${count} "${generated_dir}" "Bundling ${name} as ${header_shown}"
                  outputs depends command "${generated_dir}/../${count}.d" ${template_library})
   target_include_directories(${target} ${scope} "$<BUILD_INTERFACE:${generated_dir}>")

@@ -475,18 +475,22 @@ run_case "the Make recipe for bundles follows files added and deleted" make_reci
 
 # examples/web: every file served as it is, or as a stored copy that
 # decompresses to it, with its type; its ETag answered with 304; / is
-# index.html and an unknown path 404. The server takes a free port.
+# index.html and an unknown path 404. Its Debug build is live: an edited, an
+# added and a deleted file are served as they are now, with no rebuild. The
+# server takes a free port.
 web_example() {
-  local p="$work/web" port="" pid file encoding
+  local p="$work/web" port="" pid="" file encoding status=0
   cp -r "$repo/examples/web" "$p"
-  quiet cmake -S "$p" -B "$p/b" -G Ninja -DCMAKE_PREFIX_PATH="$prefix"
-  quiet cmake --build "$p/b"
-  "$p/b/web_server" >"$p/port" 2>"$p/server.log" &
-  pid=$!
-  for _ in $(seq 600); do port=$(cat "$p/port"); [ -z "$port" ] || break; sleep 0.1; done
-  local status=0
-  (
+  quiet cmake -S "$p" -B "$p/b" -G "Ninja Multi-Config" -DCMAKE_PREFIX_PATH="$prefix"
+  start_server() {  # config
+    quiet cmake --build "$p/b" --config "$1"
+    "$p/b/$1/web_server" >"$p/port" 2>"$p/server.log" &
+    pid=$!
+    for _ in $(seq 600); do port=$(cat "$p/port"); [ -z "$port" ] || break; sleep 0.1; done
     url="http://127.0.0.1:$port"
+  }
+  start_server Release
+  (
     [ "$(curl -s -o /dev/null -w '%{http_code}' "$url/no/such/file")" = 404 ] || fail "no 404"
     curl -s "$url/" | cmp -s - "$p/site/index.html" || fail "/ is not index.html"
     while IFS= read -r file; do
@@ -506,6 +510,21 @@ web_example() {
     curl -s -H "Accept-Encoding: br" -D "$p/headers" -o /dev/null "$url/css/style.css"
     grep -qi "^Content-Encoding: br" "$p/headers" || fail "the stylesheet's brotli copy was not sent"
     grep -qi "^Content-Type: text/css; charset=utf-8" "$p/headers" || fail "the stylesheet's type"
+  ) || status=$?
+  kill "$pid" && wait "$pid" 2>/dev/null || true
+  [ "$status" = 0 ] || return "$status"
+  start_server Debug
+  (
+    curl -s "$url/css/style.css" | cmp -s - "$p/site/css/style.css" || fail "live: the stylesheet differs"
+    printf '\n.edited { color: red; }\n' >>"$p/site/css/style.css"
+    printf 'added\n' >"$p/site/js/added.js"
+    rm "$p/site/data.json"
+    curl -s "$url/css/style.css" | cmp -s - "$p/site/css/style.css" || fail "live: the edit is not served"
+    curl -s -D "$p/headers" "$url/js/added.js" | cmp -s - "$p/site/js/added.js" || fail "live: the added file"
+    grep -qi "^Content-Type: text/javascript; charset=utf-8" "$p/headers" || fail "live: the added file's type"
+    [ "$(curl -s -o /dev/null -w '%{http_code}' "$url/data.json")" = 404 ] || fail "live: a deleted file is served"
+    cmake --build "$p/b" --config Debug >"$p/rebuild" 2>&1
+    grep -x "ninja: no work to do." "$p/rebuild" >/dev/null || fail "live: the edits reran $(cat "$p/rebuild")"
   ) || status=$?
   kill "$pid" && wait "$pid" 2>/dev/null || true
   return $status

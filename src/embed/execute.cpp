@@ -293,6 +293,9 @@ int gather_live(run_state& run, const std::vector<bundle_file>& listed) {
   }
   for (bundle_file& file : live.listed) file.source = absolute_path(file.source);
   if (!sort_files(live.listed, problem)) return refuse(run.program, "two files have the path '" + problem + "'");
+  // The depfile names the lists alone: a build tool that drops a rule with
+  // no prerequisite (CMake) would otherwise rerun it every time.
+  run.folders = request.file_lists;
   return status_success;
 }
 

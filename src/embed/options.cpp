@@ -16,7 +16,7 @@ constexpr unsigned for_single = for_auto | for_object;
 // How an option's value is read, where it is more than a text or a list entry.
 enum class option_reading {
   as_given, text, align, section, coff, object_template, incbin_only, file, mime_type, hidden, compress, saving,
-  live,
+  live, not_live,
 };
 
 // One option: its name, its value's name in the usage text (null for a
@@ -66,6 +66,9 @@ const option_spec options[] = {
     {.name = "--live", .value = nullptr, .commands = for_bundle,
      .help = "embed no bytes: the program reads the files from the folder when it runs",
      .reading = option_reading::live},
+    {.name = "--no-live", .value = nullptr, .commands = for_bundle,
+     .help = "embed the bytes, as without --live (for rules that choose one per build)",
+     .reading = option_reading::not_live},
     {.name = "--file", .value = "File", .commands = for_bundle, .help = "add this file",
      .reading = option_reading::file},
     {.name = "--files-from", .value = "ListFile", .commands = for_bundle,
@@ -177,7 +180,8 @@ std::string apply(const option_spec& option, const std::string& value, embed_req
       for (const char digit : value) request.compress_min_saving = request.compress_min_saving * 10 + (digit - '0');
       break;
     case option_reading::live:
-      request.live = true;
+    case option_reading::not_live:
+      request.live = option.reading == option_reading::live;
       break;
     case option_reading::hidden:
       request.selection.hidden = true;
