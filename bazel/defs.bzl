@@ -236,14 +236,18 @@ def _arraysrc_bundle_files_impl(ctx):
     # path reaches any generated text.
     listed = ctx.actions.declare_file(folder + "/" + ctx.attr.bundle_name + ".files")
     ctx.actions.write(listed, "".join(["%s\t%s\n" % (_bundle_path(ctx, f), f.path) for f in ctx.files.srcs]))
+    # A live bundle reads no file: it records where each one is in the
+    # workspace, found outside the sandbox, and no edit reruns it.
+    live = ctx.attr.live
     ctx.actions.run(
         executable = ctx.executable._tool,
         arguments = ["bundle", ctx.attr.bundle_name, header.path, data_source.path, "--files-from", listed.path] +
-                    side_options + ctx.attr.layout,
-        inputs = ctx.files.srcs + [listed],
+                    side_options + ctx.attr.layout + (["--live"] if live else []),
+        inputs = ([] if live else ctx.files.srcs) + [listed],
         outputs = [header, data_source] + side_files,
         mnemonic = "ArraysrcBundle",
         progress_message = "Bundling %d files as %s" % (len(ctx.files.srcs), header.short_path),
+        execution_requirements = {"local": "1", "no-cache": "1", "no-remote": "1"} if live else {},
     )
     return [
         DefaultInfo(files = depset([header, data_source] + side_files)),
@@ -259,6 +263,7 @@ _arraysrc_bundle_files = rule(
         "strip_prefix": attr.string(default = ""),
         "prefix": attr.string(default = ""),
         "layout": attr.string_list(),
+        "live": attr.bool(default = False),
         "_tool": attr.label(
             default = Label("//:arraysrc-embed"),
             executable = True,
@@ -268,7 +273,7 @@ _arraysrc_bundle_files = rule(
 )
 
 def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", align = None, section = None, mime_types = {},
-                    compress = [], compress_min_saving = None, visibility = None, **kwargs):
+                    compress = [], compress_min_saving = None, live = False, visibility = None, **kwargs):
     """Makes `name`, a cc_library providing `<name>.h`: a table of `srcs` sorted by path, and a lookup.
 
     Args:
@@ -287,6 +292,9 @@ def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", align = None, se
         built with --define=arraysrc_compressors=system.
       compress_min_saving: the percentage of a file's size a copy must save
         to be stored (10 when not given).
+      live: embed no bytes: the program reads each source file from where it
+        is in the workspace when it runs, so an edit needs no rebuild (a
+        select(), such as on compilation_mode "dbg", chooses per build).
       visibility: the cc_library's visibility.
       **kwargs: passed on to the cc_library (tags, testonly, ...).
     """
@@ -300,6 +308,7 @@ def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", align = None, se
         folder = folder,
         strip_prefix = strip_prefix,
         prefix = prefix,
+        live = live,
         layout = _layout_arguments("arraysrc_bundle", name, False, align, section) +
                  [argument for extension, mime in mime_types.items() for argument in
                   ["--mime-type", extension + "=" + mime]] +

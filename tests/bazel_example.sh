@@ -50,8 +50,13 @@ grep -q '"assets/message.txt", .*"text/plain; charset=utf-8; format=flowed"' "$b
 grep -rl "$work\|$repo" "$bin"/message_arraysrc "$bin"/message_array_arraysrc "$bin"/assets_arraysrc &&
   fail "an absolute path was generated"
 
-step "a changed file is embedded again, a new one bundled"
+step "a live bundle reads the workspace's files when it runs"
+quiet bazel "${startup[@]}" build "${flags[@]}" --spawn_strategy=sandboxed //:live_bundle_example
+[ "$("$bin/live_bundle_example")" = "$("$bin/bundle_example")" ] || fail "the live bundle differs"
 printf 'A message changed for Bazel.\n' >"$message"
+[ "$("$bin/live_bundle_example" | tail -1)" = "A message changed for Bazel." ] || fail "the live bundle missed an edit"
+
+step "a changed file is embedded again, a new one bundled"
 printf 'A new file, the same line again.\n%.0s' $(seq 40) >data/notes/new.txt
 quiet bazel "${startup[@]}" build "${flags[@]}" --spawn_strategy=sandboxed "${programs[@]}"
 check_programs

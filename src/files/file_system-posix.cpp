@@ -386,6 +386,11 @@ void remove_temporary() {
 }
 
 std::string absolute_path(const std::string& path) {
+  if (char* resolved = realpath(path.c_str(), nullptr); resolved != nullptr) {
+    std::string absolute(resolved);
+    std::free(resolved);
+    return absolute;
+  }
   if (path.empty() || path.front() == '/') return path;
   std::string folder(4096, '\0');
   while (getcwd(folder.data(), folder.size()) == nullptr) {

@@ -144,7 +144,8 @@ void remove_temporary();
 /// particular order; false if it can't be read.
 bool list_folder(const std::string& path, std::vector<std::string>& names);
 
-/// `path` made absolute against the current folder, as it stands otherwise.
+/// `path` made absolute against the current folder, with its links followed
+/// where it exists (POSIX), as a program run elsewhere can open it.
 std::string absolute_path(const std::string& path);
 
 /// Removes the file `path` names, if there is one; false if one is left.

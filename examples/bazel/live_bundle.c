@@ -1,0 +1,18 @@
+#include <stdio.h>
+
+#include "live_assets.h"
+
+/* Lists every file of the bundle with its size and a checksum of its bytes,
+   then finds one by its path. */
+int main(void) {
+  const struct arraysrc_file *file;
+  for (file = live_assets_files; file->path != NULL; ++file) {
+    unsigned long sum = 0, i;
+    for (i = 0; i < file->size; ++i) sum = (sum + file->data[i]) & 0xFFFFFFFFUL;
+    printf("%s %lu %lu\n", file->path, (unsigned long)file->size, sum);
+  }
+  file = live_assets_find("assets/message.txt");
+  /* Text files can be used as C strings: a zero byte follows every file. */
+  if (file != NULL) printf("%s", (const char *)file->data);
+  return file != NULL ? 0 : 1;
+}
