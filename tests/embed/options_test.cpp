@@ -120,6 +120,13 @@ TEST(EmbedPlan, SideFilesComeFirstAndOnlyWhatSomethingReadsIsWritten) {
        {{k::blob, "w.c.arraysrc-bytes.inc"}, {k::blob_object, "w.o"}, {k::bundle_header, "w.h"},
         {k::bundle_source, "w.c"}},
        {"w.c.arraysrc-array.inc"}},
+      // A live build writes the same files as the embedded one it stands for.
+      {"bundle w w.h w.c --directory t --no-live --live --template t.o --object w.o --depfile w.d",
+       {{k::blob_object, "w.o"}, {k::live_header, "w.h"}, {k::live_source, "w.c"}, {k::depfile, "w.d"}},
+       {"w.c.arraysrc-bytes.inc", "w.c.arraysrc-array.inc"}},
+      {"bundle w w.h w.c --directory t --live --no-live --incbin-only",
+       {{k::blob, "w.c.arraysrc-bytes.inc"}, {k::bundle_header, "w.h"}, {k::bundle_source, "w.c"}},
+       {"w.c.arraysrc-array.inc", "w.c.arraysrc-bytes.obj"}},
   };
   for (const plan_case& c : cases) {
     embed_request request;
