@@ -569,6 +569,7 @@ fallback() {  # what
     --template "$d/template.o" --object "$d/data.o" 2>"$d/said" || fail "arraysrc-embed"
   [ "$(wc -l <"$d/said")" = 1 ] && grep -q "is no ELF or Mach-O object; the data source assembles the bytes" \
     "$d/said" || { cat "$d/said"; fail "no one line"; }
+  [ ! -e "$d/data.h.arraysrc-array.inc" ] || fail "array text that no compiler reads"
   clang-19 -flto=thin -fuse-ld=lld -DSHARED_COPY -I"$d" "$work/main.c" "$work/other.c" "$d/data.c" "$d/data.o" \
     -o "$d/prog" || fail "no build"
   "$d/prog" | cmp -s "$work/distinct.bin" - || fail "round trip differs"
@@ -763,6 +764,70 @@ C
   done
 fi
 
+# Data just past a gibibyte on x86-64 goes into the large read-only section,
+# out of the small code model's way: linked and run, with known bytes at the
+# start, the middle and the end of a sparse input.
+cat >"$work/large.c" <<'C'
+#include <stdio.h>
+#include "big.h"
+int counter = 5; /* the program's own data, past the bytes */
+int main(void) {
+  const unsigned long long n = sizeof big;
+  printf("%c %c %c %llu %d\n", big[0], big[n / 2], big[n - 1], n, counter);
+  return 0;
+}
+C
+large_data() {  # cc
+  local cc=$1 d size=$(((1 << 30) + 4096))
+  d=$(mktemp -d "$work/large.XXXXXX")
+  truncate -s "$size" "$d/big.bin"
+  printf 'S' | dd of="$d/big.bin" conv=notrunc status=none
+  printf 'M' | dd of="$d/big.bin" bs=1 seek=$((size / 2)) conv=notrunc status=none
+  printf 'E' | dd of="$d/big.bin" bs=1 seek=$((size - 1)) conv=notrunc status=none
+  "$cc" -c "$work/template.c" -o "$d/template.o" || fail "no template"
+  "$embed" object "$d/big.bin" "$d/big.h" big arraysrc_big "$d/big.c" --template "$d/template.o" \
+    --object "$d/big.o" || fail "arraysrc-embed object"
+  readelf -SW "$d/big.o" | grep -E '\.lrodata\.arraysrc_big .* Al ' >/dev/null || fail "not in the large section"
+  [ ! -e "$d/big.h.arraysrc-array.inc" ] || fail "array text that nothing compiles"
+  "$cc" -O2 -I"$d" "$work/large.c" "$d/big.c" "$d/big.o" -o "$d/prog" || fail "no link"
+  rm "$d/big.o"
+  [ "$("$d/prog")" = "S M E $size 5" ] || fail "wrong bytes: $("$d/prog")"
+  rm -rf "$d"
+}
+for cc in gcc clang-19; do run_case "$cc links and runs 1 GiB of data in the large section" large_data "$cc"; done
+
+# Listed files that are no files (a pipe would wait for a writer, /dev/zero
+# never ends) are refused; a folder that lists its names but can't be
+# entered fails the run, tried as a user other than root.
+special_files() {
+  local d shared status as_user=()
+  d=$(mktemp -d "$work/special.XXXXXX")
+  mkfifo "$d/fifo"
+  ln -s /dev/zero "$d/zero"
+  for name in fifo zero; do
+    status=0
+    timeout 60 "$embed" bundle w "$d/w.h" "$d/w.c" --base "$d" --file "$d/$name" 2>"$d/said" || status=$?
+    [ "$status" = 2 ] && grep -F "is no file (a pipe, a device or a socket): $d/$name" "$d/said" >/dev/null ||
+      fail "$name: status $status: $(cat "$d/said")"
+  done
+  shared=$(mktemp -d)
+  chmod 755 "$shared"
+  mkdir "$shared/web"
+  for i in $(seq 20); do printf x >"$shared/web/f$i"; done
+  cp "$embed" "$shared/arraysrc-embed"
+  chmod 755 "$shared/arraysrc-embed"
+  chmod 0444 "$shared/web"
+  [ "$(id -u)" != 0 ] || as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  status=0
+  "${as_user[@]}" "$shared/arraysrc-embed" bundle w "$shared/w.h" "$shared/w.c" --directory "$shared/web" \
+    2>"$d/said" || status=$?
+  chmod 755 "$shared/web"
+  rm -rf "$shared"
+  [ "$status" = 4 ] && grep -F "can't read source folder: $shared/web" "$d/said" >/dev/null ||
+    fail "a folder that can't be entered: status $status: $(cat "$d/said")"
+}
+run_case "listed pipes and devices are refused; a folder that can't be entered fails" special_files
+
 # .incbin names the copy by its full path: a quote, a backslash and a
 # trigraph (C89 turns ??/ into a backslash) in a build folder's name.
 odd="$work/we\"ird\\dir??/x"
@@ -786,10 +851,24 @@ refused() {  # expected arguments...
     { cat "$log"; fail "status $status, no '$expected'"; }
   [ ! -e out.h ] && [ ! -e out.c ] || fail "a file was written"
 }
+# Data larger than the target or the format holds, as sparse files: refused
+# on the size alone, before a byte is read.
+mkdir "$work/sizes"
+truncate -s $(((4 << 30) + 1)) "$work/sizes/past-4g.bin"
+truncate -s $(((2 << 30) + 1)) "$work/sizes/past-2g.bin"
+for triple in i686-linux-gnu riscv64-linux-gnu aarch64-linux-gnu x86_64-apple-macos11; do
+  clang-19 --target="$triple" -c "$work/template.c" -o "$work/sizes/${triple%%-*}.o"
+done
 while IFS='|' read -r expected arguments; do
   # shellcheck disable=SC2086
   run_case "arraysrc-embed $arguments" refused "$expected" $arguments
 done <<'CASES'
+more than 1.88 GiB, the most a Windows program's image holds|object ../sizes/past-4g.bin out.h d sym out.c --coff x64
+more than 2.00 GiB, the most a 32-bit target's address space holds|object ../sizes/past-2g.bin out.h d sym out.c --coff x86
+more than 2.00 GiB, the most a 32-bit target's address space holds|object ../sizes/past-2g.bin out.h d sym out.c --template ../sizes/i686.o
+more than 1.88 GiB, the most that this target's code|bundle d out.h out.c --base .. --file ../sizes/past-2g.bin --template ../sizes/riscv64.o
+more than 3.88 GiB, the most that AArch64 code|object ../sizes/past-4g.bin out.h d sym out.c --template ../sizes/aarch64.o
+more than 1.88 GiB, the most that x86-64 code|object ../sizes/past-2g.bin out.h d sym out.c --template ../sizes/x86_64.o
 DataSource 'out.h' is the header|object one.bin out.h d sym out.h
 DataSource './one.bin' is the input|object one.bin out.h d sym ./one.bin
 'my-icon' is no C identifier|auto one.bin out.h my-icon

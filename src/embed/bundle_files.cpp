@@ -84,6 +84,12 @@ bool walk(walk_state& state, const std::vector<file_status>& skip, const std::st
     if (name[0] == '.' && !selection.hidden && !spelt_out(selection, name)) continue;
     const std::string path = folder + "/" + name;
     const file_status status = files::status_of(path);
+    // A folder that lists its names but can't be entered would leave them
+    // all out without a word.
+    if (status.denied) {
+      problem = folder;
+      return false;
+    }
     if (status.kind == file_kind::directory) {
       // A link back into a folder being walked would never end.
       if (contains(ancestors, status)) continue;

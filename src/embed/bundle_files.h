@@ -49,7 +49,7 @@ bool glob_matches(std::string_view pattern, std::string_view path);
 /// (`.well-known/**`); so are the files in `skip` (the bundle's own outputs)
 /// and links back into a folder being walked. `unmatched` gets the globs that
 /// matched no file. False, with `problem` naming it, for a folder that can't
-/// be read.
+/// be read or whose names can't be looked at.
 bool walk_directory(const bundle_selection& selection, const std::vector<files::file_status>& skip,
                     std::vector<bundle_file>& files, std::vector<std::string>& folders,
                     std::vector<std::string>& unmatched, std::string& problem);

@@ -157,7 +157,8 @@ std::string bundle_source(const std::string& name, const data_layout& layout, co
   } else {
     text += gnu_assembler_condition;
     text += "extern const unsigned char " + bytes + "[] __asm__(\"" + bundle_symbol(n) + "\");\n";
-    text += incbin_definition(bundle_symbol(n), blob.path, blob_size > 0, file_alignment(layout), layout.section, hash);
+    text += incbin_definition(bundle_symbol(n), blob.path, blob_size > 0, blob_size, file_alignment(layout),
+                              layout.section, hash);
   }
   // Elsewhere the blob is an object file linked in beside this one, or else
   // its array text, aligned as the assembler would align it.

@@ -16,6 +16,7 @@ constexpr std::uint32_t first_processor_type = 0x70000000;
 constexpr std::uint32_t last_processor_type = 0x7fffffff;
 constexpr std::uint64_t flag_alloc = 0x2;
 constexpr std::uint64_t flag_group_member = 0x200;
+constexpr std::uint64_t flag_x86_64_large = 0x10000000;  // beyond the small code model's reach
 constexpr std::uint16_t relocatable = 1;
 
 /// The sizes of the ELF header and of one section header, by class.

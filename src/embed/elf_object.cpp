@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "embed/binary_fields.h"
+#include "embed/data_limits.h"
 #include "embed/elf_format.h"
 
 namespace arraysrc::embed {
@@ -74,9 +75,12 @@ bool elf_frame(const elf_target& target, const object_layout& layout, byte_count
   tail.clear();
   elf_tail t{tail, data_at + data_size, std::vector<section_entry>(2)};
   section_entry& data = t.sections[1];
-  data.name = add_name(t.section_names, layout.section.empty() ? ".rodata." + layout.symbol : layout.section);
+  const bool large = in_large_section(target, size, layout.section);
+  data.name = add_name(t.section_names, !layout.section.empty() ? layout.section
+                                        : large                 ? ".lrodata." + layout.symbol
+                                                                : ".rodata." + layout.symbol);
   data.type = elf::type_progbits;
-  data.flags = elf::flag_alloc;
+  data.flags = elf::flag_alloc | (large ? elf::flag_x86_64_large : 0);
   data.alignment = alignment;
   data.offset = data_at;
   data.size = data_size;

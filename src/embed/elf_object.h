@@ -14,7 +14,8 @@ namespace arraysrc::embed {
 /// The object's bytes before and after its `size` bytes of data: the ELF
 /// header, the template's merged sections and padding; then the symbol
 /// table, the names and the section table. The data's section is
-/// `layout.section`, else `.rodata.<symbol>`. False when a 32-bit object
+/// `layout.section`, else `.rodata.<symbol>` (`.lrodata.<symbol>`, marked
+/// large, for a gibibyte and more on x86-64). False when a 32-bit object
 /// can't reach past the data.
 bool elf_frame(const elf_target& target, const object_layout& layout, byte_count size, std::string& head,
                std::string& tail);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "embed/c_names.h"
+#include "embed/data_limits.h"
 #include "embed/mach_o_object.h"
 
 namespace arraysrc::embed {
@@ -92,10 +93,23 @@ const char* const gnu_assembler_condition =
     "#if defined(__GNUC__) && (defined(__ELF__) || defined(_WIN32) || defined(__APPLE__))\n";
 
 std::string incbin_definition(const std::string& symbol, const std::string& bytes_path, bool has_bytes,
-                              byte_count alignment, const std::string& section, std::uint64_t hash) {
+                              byte_count size, byte_count alignment, const std::string& section,
+                              std::uint64_t hash) {
   const std::string& s = symbol;
   // ELF takes a quoted name, so Mach-O's comma may stand in it too.
   const std::string elf_section = section.empty() ? ".rodata." + s : "\\\"" + section + "\\\"";
+  // On x86-64, past the small code model's reach, as GCC's medium model
+  // places large data; clang before 17 knows the section by its name alone.
+  const std::string elf_opening =
+      section.empty() && size >= large_data_size
+          ? "#if defined(__x86_64__) && !defined(__ILP32__) && (!defined(__clang__) || __clang_major__ >= 17)\n"
+            "    \".pushsection .lrodata." + s + ",\\\"al\\\",%progbits\\n\"\n"
+            "#elif defined(__x86_64__) && !defined(__ILP32__)\n"
+            "    \".pushsection .lrodata." + s + ",\\\"a\\\",%progbits\\n\"\n"
+            "#else\n"
+            "    \".pushsection " + elf_section + ",\\\"a\\\",%progbits\\n\"\n"
+            "#endif\n"
+          : "    \".pushsection " + elf_section + ",\\\"a\\\",%progbits\\n\"\n";
   const std::string coff_section = section.empty() ? ".rdata$" + s : section;
   const std::string mach_o_section = section.empty() ? ".const" : ".section " + section;
   const std::string bytes = has_bytes ? ".incbin \\\"" + assembler_string_literal(bytes_path) + "\\\"\\n"
@@ -105,10 +119,9 @@ std::string incbin_definition(const std::string& symbol, const std::string& byte
   const std::string mach_o_lines =
       problem.empty() ? "    \"" + mach_o_section + "\\n.globl " + s + "\\n.private_extern " + s + "\\n\"\n"
                       : "#error \"arraysrc: " + c_string_contents(problem) + "\"\n";
-  return "typedef char " + s + "_data_" + hexadecimal(hash) + ";\n"
+  return "typedef char " + s + "_data_" + hexadecimal(hash) + ";\n" + size_guard(size, section) +
          "__asm__(\n"
-         "#if defined(__ELF__)\n"
-         "    \".pushsection " + elf_section + ",\\\"a\\\",%progbits\\n\"\n"
+         "#if defined(__ELF__)\n" + elf_opening +
          "    \".globl " + s + "\\n.hidden " + s + "\\n.type " + s + ", %object\\n\"\n"
          "#elif defined(_WIN32)\n"
          // COFF has no .pushsection; the section is left for .text again below.
@@ -183,7 +196,7 @@ std::string object_source(const embedded_data& data, const std::string& symbol, 
   return banner(data) +
          "#include \"" + data.header_include + "\"\n" +
          gnu_assembler_condition +
-         incbin_definition(symbol, bytes_path, data.size > 0 || data.layout.text, data.layout.alignment,
+         incbin_definition(symbol, bytes_path, data.size > 0 || data.layout.text, data.size, data.layout.alignment,
                            data.layout.section, data.hash) +
          "#else\n" + layout_block(data) +
          // Elsewhere the array text defines it, once, with C linkage as the

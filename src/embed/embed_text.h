@@ -52,8 +52,10 @@ extern const char* const gnu_assembler_condition;
 /// it), or one zero byte when `has_bytes` is false. It opens with a
 /// declaration named after `hash`, the bytes' hash: a cache that keys on the
 /// preprocessed text, which doesn't look into the file, still sees new bytes.
+/// Data of a gibibyte and more goes into x86-64's large section; a size no
+/// target's code reaches past stops the compile with a message there.
 std::string incbin_definition(const std::string& symbol, const std::string& bytes_path, bool has_bytes,
-                              byte_count alignment, const std::string& section, std::uint64_t hash);
+                              byte_count size, byte_count alignment, const std::string& section, std::uint64_t hash);
 
 /// The object mode's data source where the bytes are in an object of their
 /// own: the header's declaration alone, which never changes with the bytes.

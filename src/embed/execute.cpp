@@ -5,6 +5,7 @@
 
 #include "embed/bundle_text.h"
 #include "embed/coff_object.h"
+#include "embed/data_limits.h"
 #include "embed/elf_object.h"
 #include "embed/embed_text.h"
 #include "embed/live_source.h"
@@ -269,6 +270,17 @@ int prepare_copies(run_state& run) {
   return status_success;
 }
 
+// A listed pipe would wait for a writer, and a device such as /dev/zero never
+// ends: only files are read, as the walk takes only files.
+int refuse_special_files(const run_state& run, const std::vector<bundle_file>& listed) {
+  for (const bundle_file& file : listed) {
+    if (status_of(file.source).kind == file_kind::other) {
+      return fail(run.program, "is no file (a pipe, a device or a socket)", file.source, status_input_not_opened);
+    }
+  }
+  return status_success;
+}
+
 // What a live bundle reads, by absolute paths, since the program may run
 // anywhere: the folder, which must be there now, and the listed files. None
 // is read, and the depfile names none, so that no edit reruns the build.
@@ -290,6 +302,9 @@ int gather_live(run_state& run, const std::vector<bundle_file>& listed) {
   std::string problem;
   if (!add_listed_files(named, live.listed, problem)) {
     return refuse(run.program, "'" + problem + "' is not inside the base folder '" + request.selection.base + "'");
+  }
+  if (const int listed_status = refuse_special_files(run, live.listed); listed_status != status_success) {
+    return listed_status;
   }
   for (bundle_file& file : live.listed) file.source = absolute_path(file.source);
   if (!sort_files(live.listed, problem)) return refuse(run.program, "two files have the path '" + problem + "'");
@@ -332,8 +347,43 @@ int gather_files(run_state& run) {
   if (!add_listed_files(named, run.files, problem)) {
     return refuse(run.program, "'" + problem + "' is not inside the base folder '" + request.selection.base + "'");
   }
+  if (const int listed_status = refuse_special_files(run, listed); listed_status != status_success) {
+    return listed_status;
+  }
   if (!sort_files(run.files, problem)) return refuse(run.program, "two files have the path '" + problem + "'");
   return prepare_copies(run);
+}
+
+// The blob's size as the files stand: each file and copy aligned, then its zero byte.
+byte_count estimated_blob_size(const std::vector<bundle_file>& files, byte_count alignment) {
+  byte_count size = 0;
+  const auto add = [&](const std::string& source) {
+    size += (alignment - size % alignment) % alignment;
+    size += static_cast<byte_count>(status_of(source).size) + 1;
+  };
+  for (const bundle_file& file : files) {
+    add(file.source);
+    if (!file.gzip_source.empty()) add(file.gzip_source);
+    if (!file.br_source.empty()) add(file.br_source);
+  }
+  return size;
+}
+
+// Data the target or the object format can't hold is refused before anything
+// is written, never left to fail the link. A data source that assembles the
+// bytes says it where it is compiled, for the target it is compiled for.
+int refuse_oversized(const run_state& run) {
+  const embed_request& request = run.request;
+  if (request.live || request.format == object_format::data_source) return status_success;
+  const byte_count size = request.command == embed_command::bundle
+                              ? estimated_blob_size(run.files, file_alignment(request.layout))
+                              : run.input.size + (request.layout.text ? 1 : 0);
+  const std::string& section = request.layout.section;
+  const std::string problem = request.format == object_format::coff ? coff_size_problem(request.machine, size)
+                              : request.target.family == object_family::elf
+                                  ? elf_size_problem(request.target.elf, size, section)
+                                  : mach_o_size_problem(request.target.mach_o, size, section);
+  return problem.empty() ? status_success : refuse(run.program, problem);
 }
 
 }  // namespace
@@ -379,6 +429,7 @@ int execute_plan(const std::string& program, const embed_request& request, const
                           ? gather_files(run)
                           : open_input_or_fail(program, request.input, run.input);
   if (started != status_success) return started;
+  if (const int limited = refuse_oversized(run); limited != status_success) return limited;
   run.data.size = run.input.size;
   for (const planned_output& output : plan.outputs) {
     if (const int status = write_output(run, output); status != status_success) return status;

@@ -97,6 +97,15 @@ static long long arraysrc_live_read_some(arraysrc_live_handle handle, unsigned c
   if (!ReadFile(handle, bytes, count > 0x40000000u ? 0x40000000u : (DWORD)count, &got, NULL)) return -1;
   return (long long)got;
 }
+static int arraysrc_live_status(const char *path, struct arraysrc_live_stamp *stamp) {
+  arraysrc_live_handle handle;
+  int known;
+  memset(stamp, 0, sizeof *stamp);
+  if (!arraysrc_live_open(path, &handle)) return 0;
+  known = arraysrc_live_info(handle, stamp);
+  arraysrc_live_close(handle);
+  return known;
+}
 /* Pushes every name in `folder` but . and .. onto `names`; 0 where it can't be read. */
 static int arraysrc_live_push(char ***names, size_t *count, size_t *room, char *name);
 static int arraysrc_live_names(const char *folder, char ***names, size_t *count, size_t *room) {
@@ -142,16 +151,30 @@ static char *arraysrc_live_variable(const char *name) {
   if (copy != NULL) memcpy(copy, value, length + 1);
   return copy;
 }
+/* Never waits: a pipe put where a file was opens at once and is no file. */
 static int arraysrc_live_open(const char *path, arraysrc_live_handle *handle) {
   do {
-    *handle = open(path, O_RDONLY);
+    *handle = open(path, O_RDONLY | O_NONBLOCK);
   } while (*handle < 0 && errno == EINTR);
   return *handle >= 0;
 }
 static void arraysrc_live_close(arraysrc_live_handle handle) { (void)close(handle); }
+static void arraysrc_live_describe(const struct stat *info, struct arraysrc_live_stamp *stamp);
 static int arraysrc_live_info(arraysrc_live_handle handle, struct arraysrc_live_stamp *stamp) {
   struct stat info;
   if (fstat(handle, &info) != 0) return 0;
+  arraysrc_live_describe(&info, stamp);
+  return 1;
+}
+static int arraysrc_live_status(const char *path, struct arraysrc_live_stamp *stamp) {
+  struct stat info;
+  memset(stamp, 0, sizeof *stamp);
+  if (stat(path, &info) != 0) return 0;
+  arraysrc_live_describe(&info, stamp);
+  return 1;
+}
+static void arraysrc_live_describe(const struct stat *info_of, struct arraysrc_live_stamp *stamp) {
+  const struct stat info = *info_of;
   stamp->kind = S_ISREG(info.st_mode) ? 1 : S_ISDIR(info.st_mode) ? 2 : 3;
   stamp->size = (unsigned long long)info.st_size;
 #ifdef __APPLE__
@@ -163,7 +186,6 @@ static int arraysrc_live_info(arraysrc_live_handle handle, struct arraysrc_live_
 #endif
   stamp->device = (unsigned long long)info.st_dev;
   stamp->node = (unsigned long long)info.st_ino;
-  return 1;
 }
 static long long arraysrc_live_read_some(arraysrc_live_handle handle, unsigned char *bytes, size_t count) {
   ssize_t got;
@@ -229,16 +251,6 @@ static char *arraysrc_live_join(const char *a, const char *b, const char *c) {
   memcpy(joined + la, b, lb);
   memcpy(joined + la + lb, c, lc + 1);
   return joined;
-}
-
-static int arraysrc_live_status(const char *path, struct arraysrc_live_stamp *stamp) {
-  arraysrc_live_handle handle;
-  int known;
-  memset(stamp, 0, sizeof *stamp);
-  if (!arraysrc_live_open(path, &handle)) return 0;
-  known = arraysrc_live_info(handle, stamp);
-  arraysrc_live_close(handle);
-  return known;
 }
 
 static int arraysrc_live_same(const struct arraysrc_live_stamp *a, const struct arraysrc_live_stamp *b) {

@@ -24,7 +24,11 @@ namespace {
 
 file_status describe(int result, const struct stat& info) {
   file_status status;
-  if (result != 0) return status;
+  if (result != 0) {
+    status.denied = errno == EACCES || errno == EPERM;
+    return status;
+  }
+  status.size = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
   status.kind = S_ISREG(info.st_mode)   ? file_kind::regular
                 : S_ISDIR(info.st_mode) ? file_kind::directory
                                         : file_kind::other;

@@ -54,6 +54,9 @@ file_status describe(HANDLE handle) {
                                                                    : file_kind::regular;
   status.device = info.dwVolumeSerialNumber;
   status.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  if (status.kind == file_kind::regular) {
+    status.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  }
   return status;
 }
 
@@ -162,7 +165,11 @@ file_status status_of(const std::string& path) {
   // Opening a device such as a named pipe would take its one connection.
   if (path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0) return {file_kind::other, 0, 0};
   const HANDLE handle = open_handle(path, 0);
-  if (handle == INVALID_HANDLE_VALUE) return {};
+  if (handle == INVALID_HANDLE_VALUE) {
+    file_status status;
+    status.denied = GetLastError() == ERROR_ACCESS_DENIED;
+    return status;
+  }
   const file_status status = describe(handle);
   CloseHandle(handle);
   return status;

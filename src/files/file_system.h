@@ -45,6 +45,8 @@ struct file_status {
   file_kind kind = file_kind::missing;
   std::uint64_t device = 0;
   std::uint64_t index = 0;
+  std::uint64_t size = 0;  // a regular file's
+  bool denied = false;     // missing to us: there, but not to be looked at (no search permission)
 };
 
 /// True when both describe one existing file. A file with no identity (a
