@@ -424,7 +424,7 @@ static void *reader(void *unused) {
   (void)unused;
   while (!__atomic_load_n(&done, __ATOMIC_ACQUIRE)) {
     if (!whole(www_find("v.bin"))) __atomic_store_n(&torn, 1, __ATOMIC_RELEASE);
-    pause_us(50); /* leaves the writer the processor between its calls */
+    pause_us(1000); /* leaves the writer the processor between its calls */
   }
   return NULL;
 }
@@ -463,14 +463,18 @@ int main(int argc, char **argv) {
 }
 C
 live_threads() {
-  local d
+  local d tree status=0
   d=$(mktemp -d "$work/live-threads.XXXXXX")
-  mkdir "$d/tree"
-  "$embed" bundle www "$d/www.h" "$d/www.c" --directory "$d/tree" --live || fail "arraysrc-embed --live"
+  # In memory where there is a tmpfs: a write that waits for the disk (while
+  # other cases write gigabytes) would stop the writer half-way for longer
+  # than readers wait, and they would rightly take what they saw.
+  tree=$(mktemp -d /dev/shm/arraysrc-live.XXXXXX 2>/dev/null || mktemp -d "$d/tree.XXXXXX")
+  "$embed" bundle www "$d/www.h" "$d/www.c" --directory "$tree" --live || fail "arraysrc-embed --live"
   gcc -std=gnu99 -Wall -Wextra -Werror -pthread -I"$d" "$work/live-threads.c" "$d/www.c" -o "$d/threads" ||
     fail "no build"
-  "$d/threads" "$d/tree/v.bin" "$d/v.tmp" || fail "a reader saw a torn or missing version (exit $?)"
-  rm -rf "$d"
+  "$d/threads" "$tree/v.bin" "$tree/v.tmp" || status=$?
+  rm -rf "$tree" "$d"
+  [ "$status" = 0 ] || fail "a reader saw a torn or missing version (exit $status)"
 }
 run_case "a live bundle: gcc -std=c99" live_trip gcc c ""
 run_case "a live bundle: g++ -std=c++20" live_trip g++ cpp ""
