@@ -867,12 +867,12 @@ while IFS='|' read -r expected arguments; do
   # shellcheck disable=SC2086
   run_case "arraysrc-embed $arguments" refused "$expected" $arguments
 done <<'CASES'
-more than 1.88 GiB, the most a Windows program's image holds|object ../sizes/past-4g.bin out.h d sym out.c --coff x64
-more than 2.00 GiB, the most a 32-bit target's address space holds|object ../sizes/past-2g.bin out.h d sym out.c --coff x86
-more than 2.00 GiB, the most a 32-bit target's address space holds|object ../sizes/past-2g.bin out.h d sym out.c --template ../sizes/i686.o
-more than 1.88 GiB, the most that this target's code|bundle d out.h out.c --base .. --file ../sizes/past-2g.bin --template ../sizes/riscv64.o
-more than 3.88 GiB, the most that AArch64 code|object ../sizes/past-4g.bin out.h d sym out.c --template ../sizes/aarch64.o
-more than 1.88 GiB, the most that x86-64 code|object ../sizes/past-2g.bin out.h d sym out.c --template ../sizes/x86_64.o
+4097 MiB of data is more than 1920 MiB, the most a Windows program's image holds|object ../sizes/past-4g.bin out.h d sym out.c --coff x64
+2049 MiB of data is 2048 MiB or more, which a 32-bit target's address space can't hold|object ../sizes/past-2g.bin out.h d sym out.c --coff x86
+which a 32-bit target's address space can't hold|object ../sizes/past-2g.bin out.h d sym out.c --template ../sizes/i686.o
+more than 1920 MiB, the most that this target's code|bundle d out.h out.c --base .. --file ../sizes/past-2g.bin --template ../sizes/riscv64.o
+4097 MiB of data is more than 3968 MiB, the most that AArch64 code|object ../sizes/past-4g.bin out.h d sym out.c --template ../sizes/aarch64.o
+more than 1920 MiB, the most that x86-64 code|object ../sizes/past-2g.bin out.h d sym out.c --template ../sizes/x86_64.o
 DataSource 'out.h' is the header|object one.bin out.h d sym out.h
 DataSource './one.bin' is the input|object one.bin out.h d sym ./one.bin
 'my-icon' is no C identifier|auto one.bin out.h my-icon

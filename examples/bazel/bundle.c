@@ -1,6 +1,14 @@
 #include <stdio.h>
 
+/* The live build of the same bundle (live_bundle_example) reads the files
+   from the workspace when it runs. */
+#ifdef LIVE_ASSETS
+#include "live_assets.h"
+#define assets_files live_assets_files
+#define assets_find live_assets_find
+#else
 #include "assets.h"
+#endif
 
 /* Lists every file of the bundle with its size and a checksum of its bytes,
    then finds one by its path. */

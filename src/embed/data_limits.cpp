@@ -21,9 +21,10 @@ constexpr std::uint16_t elf_x86_64 = 62;
 constexpr std::uint16_t elf_aarch64 = 183;
 constexpr std::uint32_t mach_o_arm64 = 0x0100000c;
 
+// In whole mebibytes, a size rounded up, so that it never reads as the limit it passes.
 std::string sized(byte_count size) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.2f GiB", static_cast<double>(size) / static_cast<double>(gibibyte));
+  std::snprintf(text, sizeof text, "%lld MiB", static_cast<long long>((size + mebibyte - 1) / mebibyte));
   return text;
 }
 
@@ -42,8 +43,9 @@ std::string reach_problem(byte_count size, byte_count limit, const std::string& 
 
 std::string address_space_problem(byte_count size) {
   if (size < address_space_32) return "";
-  return too_large(size, address_space_32 - 1, "the most a 32-bit target's address space holds",
-                   "embed it for a 64-bit target, or read it from a file when the program runs");
+  return sized(size) + " of data is " + sized(address_space_32) +
+         " or more, which a 32-bit target's address space can't hold; embed it for a 64-bit target, or read it "
+         "from a file when the program runs";
 }
 
 }  // namespace
