@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "embed/c_names.h"
+#include "embed/elf_format.h"
+#include "embed/embed_text.h"
 
 namespace arraysrc::embed {
 namespace {
@@ -17,8 +18,6 @@ constexpr byte_count reach_32 = 2 * gibibyte - room_for_the_program;
 constexpr byte_count reach_aarch64 = 4 * gibibyte - room_for_the_program;
 constexpr byte_count address_space_32 = 2 * gibibyte;
 
-constexpr std::uint16_t elf_x86_64 = 62;
-constexpr std::uint16_t elf_aarch64 = 183;
 constexpr std::uint32_t mach_o_arm64 = 0x0100000c;
 
 // In whole mebibytes, a size rounded up, so that it never reads as the limit it passes.
@@ -51,13 +50,13 @@ std::string address_space_problem(byte_count size) {
 }  // namespace
 
 bool in_large_section(const elf_target& target, byte_count size, const std::string& section) {
-  return target.wide && target.machine == elf_x86_64 && section.empty() && size >= large_data_size;
+  return target.wide && target.machine == elf::machine_x86_64 && section.empty() && size >= large_data_size;
 }
 
 std::string elf_size_problem(const elf_target& target, byte_count size, const std::string& section) {
   if (!target.wide) return address_space_problem(size);
-  if (target.machine == elf_x86_64) return "";  // the large section, or the section asked for
-  if (target.machine == elf_aarch64) return reach_problem(size, reach_aarch64, "AArch64", section);
+  if (target.machine == elf::machine_x86_64) return "";  // the large section, or the section asked for
+  if (target.machine == elf::machine_aarch64) return reach_problem(size, reach_aarch64, "AArch64", section);
   return reach_problem(size, reach_32, "this target's", section);
 }
 
@@ -75,15 +74,12 @@ std::string coff_size_problem(coff_machine machine, byte_count size) {
 }
 
 std::string size_guard(byte_count size, const std::string& section) {
-  const auto guard = [](const std::string& condition, const std::string& problem) {
-    return problem.empty() ? std::string() : "#if " + condition + "\n#error \"arraysrc: " + c_string_contents(problem) + "\"\n#endif\n";
-  };
   const bool reach_limited = section.empty();
-  std::string text = guard("defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ < 8", address_space_problem(size));
+  std::string text = compile_error("defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ < 8", address_space_problem(size));
   if (reach_limited) {
-    text += guard("defined(__aarch64__) || defined(__arm64__)", reach_problem(size, reach_aarch64, "AArch64", section));
-    text += guard("defined(__x86_64__) && !defined(__ELF__)", reach_problem(size, reach_32, "x86-64", section));
-    text += guard(
+    text += compile_error("defined(__aarch64__) || defined(__arm64__)", reach_problem(size, reach_aarch64, "AArch64", section));
+    text += compile_error("defined(__x86_64__) && !defined(__ELF__)", reach_problem(size, reach_32, "x86-64", section));
+    text += compile_error(
         "defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ >= 8 && !defined(__x86_64__) && !defined(__aarch64__) && "
         "!defined(__arm64__)",
         reach_problem(size, reach_32, "this target's", section));

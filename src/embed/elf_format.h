@@ -18,6 +18,8 @@ constexpr std::uint64_t flag_alloc = 0x2;
 constexpr std::uint64_t flag_group_member = 0x200;
 constexpr std::uint64_t flag_x86_64_large = 0x10000000;  // beyond the small code model's reach
 constexpr std::uint16_t relocatable = 1;
+constexpr std::uint16_t machine_x86_64 = 62;
+constexpr std::uint16_t machine_aarch64 = 183;
 
 /// The sizes of the ELF header and of one section header, by class.
 constexpr std::uint64_t header_size(bool wide) { return wide ? 64 : 52; }

@@ -78,6 +78,10 @@ std::string generated_banner(byte_count size, std::uint64_t hash);
 /// it: it changes with the size alone.
 std::string size_banner(byte_count size);
 
+/// Lines that stop a compile where `condition` holds with "arraysrc: " and
+/// `problem`; "" where there is no problem. An empty condition always stops it.
+std::string compile_error(const std::string& condition, const std::string& problem);
+
 /// `value` as 16 hexadecimal digits.
 std::string hexadecimal(std::uint64_t value);
 

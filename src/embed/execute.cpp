@@ -282,34 +282,19 @@ int refuse_special_files(const run_state& run, const std::vector<bundle_file>& l
 }
 
 // What a live bundle reads, by absolute paths, since the program may run
-// anywhere: the folder, which must be there now, and the listed files. None
-// is read, and the depfile names none, so that no edit reruns the build.
-int gather_live(run_state& run, const std::vector<bundle_file>& listed) {
+// anywhere: the folder and the listed files, none of them read now.
+int record_live(run_state& run) {
   const embed_request& request = run.request;
   live_bundle& live = run.live;
   live.name = request.name;
   live.selection = request.selection;
   live.types = request.mime_types;
   live.alignment = file_alignment(request.layout);
-  if (!request.selection.directory.empty()) {
-    if (status_of(request.selection.directory).kind != file_kind::directory) {
-      return fail(run.program, "can't open source folder", request.selection.directory, status_input_not_opened);
-    }
-    live.folder = absolute_path(request.selection.directory);
-  }
-  bundle_selection named = request.selection;
-  named.listed = listed;
-  std::string problem;
-  if (!add_listed_files(named, live.listed, problem)) {
-    return refuse(run.program, "'" + problem + "' is not inside the base folder '" + request.selection.base + "'");
-  }
-  if (const int listed_status = refuse_special_files(run, live.listed); listed_status != status_success) {
-    return listed_status;
-  }
+  if (!request.selection.directory.empty()) live.folder = absolute_path(request.selection.directory);
   for (bundle_file& file : live.listed) file.source = absolute_path(file.source);
-  if (!sort_files(live.listed, problem)) return refuse(run.program, "two files have the path '" + problem + "'");
-  // The depfile names the lists alone: a build tool that drops a rule with
-  // no prerequisite (CMake) would otherwise rerun it every time.
+  // The depfile names the lists alone, so that no edit reruns the build: a
+  // build tool that drops a rule with no prerequisite (CMake) would rerun it
+  // every time.
   run.folders = request.file_lists;
   return status_success;
 }
@@ -327,11 +312,11 @@ int gather_files(run_state& run) {
   for (const std::string& stale : run.plan.stale) outputs.push_back(status_of(stale));
   const std::string& directory = request.selection.directory;
   std::string problem;
-  if (request.live) return gather_live(run, listed);
-  if (!directory.empty()) {
-    if (status_of(directory).kind != file_kind::directory) {
-      return fail(run.program, "can't open source folder", directory, status_input_not_opened);
-    }
+  if (!directory.empty() && status_of(directory).kind != file_kind::directory) {
+    return fail(run.program, "can't open source folder", directory, status_input_not_opened);
+  }
+  // A live bundle walks its folder when the program runs.
+  if (!directory.empty() && !request.live) {
     std::vector<std::string> unmatched;
     if (!walk_directory(request.selection, outputs, run.files, run.folders, unmatched, problem)) {
       return fail(run.program, "can't read source folder", problem, status_io_failed);
@@ -344,27 +329,23 @@ int gather_files(run_state& run) {
   }
   bundle_selection named = request.selection;
   named.listed = listed;
-  if (!add_listed_files(named, run.files, problem)) {
+  std::vector<bundle_file>& bundled = request.live ? run.live.listed : run.files;
+  if (!add_listed_files(named, bundled, problem)) {
     return refuse(run.program, "'" + problem + "' is not inside the base folder '" + request.selection.base + "'");
   }
   if (const int listed_status = refuse_special_files(run, listed); listed_status != status_success) {
     return listed_status;
   }
-  if (!sort_files(run.files, problem)) return refuse(run.program, "two files have the path '" + problem + "'");
-  return prepare_copies(run);
+  if (!sort_files(bundled, problem)) return refuse(run.program, "two files have the path '" + problem + "'");
+  return request.live ? record_live(run) : prepare_copies(run);
 }
 
-// The blob's size as the files stand: each file and copy aligned, then its zero byte.
+// The blob's size as the files stand: each piece aligned, then its zero byte.
 byte_count estimated_blob_size(const std::vector<bundle_file>& files, byte_count alignment) {
   byte_count size = 0;
-  const auto add = [&](const std::string& source) {
+  for (const byte_piece& piece : blob_pieces(files)) {
     size += (alignment - size % alignment) % alignment;
-    size += static_cast<byte_count>(status_of(source).size) + 1;
-  };
-  for (const bundle_file& file : files) {
-    add(file.source);
-    if (!file.gzip_source.empty()) add(file.gzip_source);
-    if (!file.br_source.empty()) add(file.br_source);
+    size += static_cast<byte_count>(status_of(piece.path).size) + 1;
   }
   return size;
 }

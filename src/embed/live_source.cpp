@@ -29,6 +29,25 @@ constexpr const char* live_reader = R"live(
 #include <unistd.h>
 #endif
 
+/* The first `length` bytes of `text` in a string of their own, or NULL. */
+static char *arraysrc_live_copy(const char *text, size_t length) {
+  char *copy = (char *)malloc(length + 1);
+  if (copy == NULL) return NULL;
+  memcpy(copy, text, length);
+  copy[length] = '\0';
+  return copy;
+}
+
+static char *arraysrc_live_join(const char *a, const char *b, const char *c) {
+  size_t la = strlen(a), lb = strlen(b), lc = strlen(c);
+  char *joined = (char *)malloc(la + lb + lc + 1);
+  if (joined == NULL) return NULL;
+  memcpy(joined, a, la);
+  memcpy(joined + la, b, lb);
+  memcpy(joined + la + lb, c, lc + 1);
+  return joined;
+}
+
 /* What a file was when it was looked at: a file that changed has another. */
 struct arraysrc_live_stamp {
   int kind; /* 0: nothing, 1: a file, 2: a folder, 3: something else */
@@ -109,15 +128,12 @@ static int arraysrc_live_status(const char *path, struct arraysrc_live_stamp *st
 /* Pushes every name in `folder` but . and .. onto `names`; 0 where it can't be read. */
 static int arraysrc_live_push(char ***names, size_t *count, size_t *room, char *name);
 static int arraysrc_live_names(const char *folder, char ***names, size_t *count, size_t *room) {
-  size_t length = strlen(folder);
-  char *pattern = (char *)malloc(length + 3);
+  char *pattern = arraysrc_live_join(folder, "\\*", "");
   wchar_t *wide;
   WIN32_FIND_DATAW found;
   HANDLE search;
   int whole = 1;
   if (pattern == NULL) return 0;
-  memcpy(pattern, folder, length);
-  memcpy(pattern + length, "\\*", 3);
   wide = arraysrc_live_wide(pattern);
   free(pattern);
   search = wide != NULL ? FindFirstFileW(wide, &found) : INVALID_HANDLE_VALUE;
@@ -146,10 +162,7 @@ static void arraysrc_live_pause(unsigned ms) {
 }
 static char *arraysrc_live_variable(const char *name) {
   const char *value = getenv(name);
-  size_t length = value != NULL ? strlen(value) : 0;
-  char *copy = length > 0 ? (char *)malloc(length + 1) : NULL;
-  if (copy != NULL) memcpy(copy, value, length + 1);
-  return copy;
+  return value != NULL && value[0] != '\0' ? arraysrc_live_copy(value, strlen(value)) : NULL;
 }
 /* Never waits: a pipe put where a file was opens at once and is no file. */
 static int arraysrc_live_open(const char *path, arraysrc_live_handle *handle) {
@@ -202,9 +215,7 @@ static int arraysrc_live_names(const char *folder, char ***names, size_t *count,
   if (listing == NULL) return 0;
   while (whole && (errno = 0, entry = readdir(listing)) != NULL) {
     if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
-      size_t length = strlen(entry->d_name);
-      char *name = (char *)malloc(length + 1);
-      if (name != NULL) memcpy(name, entry->d_name, length + 1);
+      char *name = arraysrc_live_copy(entry->d_name, strlen(entry->d_name));
       whole = name != NULL && arraysrc_live_push(names, count, room, name);
     }
   }
@@ -241,16 +252,6 @@ static void arraysrc_live_free_all(char **names, size_t count) {
   size_t i;
   for (i = 0; i < count; ++i) free(names[i]);
   free(names);
-}
-
-static char *arraysrc_live_join(const char *a, const char *b, const char *c) {
-  size_t la = strlen(a), lb = strlen(b), lc = strlen(c);
-  char *joined = (char *)malloc(la + lb + lc + 1);
-  if (joined == NULL) return NULL;
-  memcpy(joined, a, la);
-  memcpy(joined + la, b, lb);
-  memcpy(joined + la + lb, c, lc + 1);
-  return joined;
 }
 
 static int arraysrc_live_same(const struct arraysrc_live_stamp *a, const struct arraysrc_live_stamp *b) {
@@ -381,11 +382,9 @@ static int arraysrc_live_spelt_out(const char *name) {
       const char *end = strchr(segment, '/');
       size_t length = end != NULL ? (size_t)(end - segment) : strlen(segment);
       if (length > 0 && segment[0] == '.') {
-        char *copy = (char *)malloc(length + 1);
+        char *copy = arraysrc_live_copy(segment, length);
         int matches;
         if (copy == NULL) return 0;
-        memcpy(copy, segment, length);
-        copy[length] = '\0';
         matches = arraysrc_live_glob(copy, name);
         free(copy);
         if (matches) return 1;
@@ -427,10 +426,8 @@ static int arraysrc_live_walkable(const char *relative) {
     if (length == 0 || (length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.')) {
       return 0;
     }
-    copy = (char *)malloc(length + 1);
+    copy = arraysrc_live_copy(name, length);
     if (copy == NULL) return 0;
-    memcpy(copy, name, length);
-    copy[length] = '\0';
 #ifdef _WIN32
     taken = strchr(copy, '\\') == NULL && strchr(copy, ':') == NULL && arraysrc_live_taken_name(copy);
 #else
@@ -498,8 +495,8 @@ static size_t arraysrc_live_entry_at(const char *path, int *found) {
 
 static struct arraysrc_file *arraysrc_live_new_file(const char *path, const unsigned char *data, size_t size) {
   struct arraysrc_file *file = (struct arraysrc_file *)malloc(sizeof *file);
-  size_t length = strlen(path), i;
-  char *path_copy = (char *)malloc(length + 1);
+  size_t i;
+  char *path_copy = arraysrc_live_copy(path, strlen(path));
   char *etag = (char *)malloc(19);
   unsigned long long hash = 14695981039346656037ULL;
   int shift;
@@ -509,7 +506,6 @@ static struct arraysrc_file *arraysrc_live_new_file(const char *path, const unsi
     free(etag);
     return NULL;
   }
-  memcpy(path_copy, path, length + 1);
   for (i = 0; i < size; ++i) {
     hash ^= data[i];
     hash *= 1099511628211ULL;
@@ -732,11 +728,8 @@ static const struct arraysrc_file *arraysrc_live_files(void) {
   folder = arraysrc_live_folder();
   if (folder != NULL && arraysrc_live_status(folder, &above[0])) arraysrc_live_walk(folder, "", above, 0, &pairs);
   for (i = 0; arraysrc_live_listed[i] != NULL; i += 2) {
-    const size_t path_length = strlen(arraysrc_live_listed[i]), source_length = strlen(arraysrc_live_listed[i + 1]);
-    char *path = (char *)malloc(path_length + 1), *source = (char *)malloc(source_length + 1);
-    if (path != NULL) memcpy(path, arraysrc_live_listed[i], path_length + 1);
-    if (source != NULL) memcpy(source, arraysrc_live_listed[i + 1], source_length + 1);
-    (void)arraysrc_live_add_pair(&pairs, path, source);
+    const char *path = arraysrc_live_listed[i], *source = arraysrc_live_listed[i + 1];
+    (void)arraysrc_live_add_pair(&pairs, arraysrc_live_copy(path, strlen(path)), arraysrc_live_copy(source, strlen(source)));
   }
   if (pairs.count > 1) qsort(pairs.items, pairs.count, sizeof *pairs.items, arraysrc_live_by_path);
   /* Every file read once, then one pause for them all before the second readings. */
@@ -802,27 +795,19 @@ static void arraysrc_live_reload(void) {
 
 /* The listing's entry where it holds this version, so that a file found
    is the one listed; else the version itself. */
+static int arraysrc_live_file_order(const void *a, const void *b) {
+  return strcmp(((const struct arraysrc_file *)a)->path, ((const struct arraysrc_file *)b)->path);
+}
 static const struct arraysrc_file *arraysrc_live_as_listed(const struct arraysrc_file *file) {
-  size_t low = 0, high;
-  const struct arraysrc_file *result = file;
+  const struct arraysrc_file *listed = NULL;
   if (file == NULL) return NULL;
   arraysrc_live_lock();
-  high = arraysrc_live_listing != NULL ? arraysrc_live_listed_count : 0;
-  while (low < high) {
-    const size_t middle = low + (high - low) / 2;
-    const int order = strcmp(file->path, arraysrc_live_listing[middle].path);
-    if (order == 0) {
-      if (arraysrc_live_listing[middle].data == file->data) result = &arraysrc_live_listing[middle];
-      break;
-    }
-    if (order < 0) {
-      high = middle;
-    } else {
-      low = middle + 1;
-    }
+  if (arraysrc_live_listing != NULL && arraysrc_live_listed_count > 0) {
+    listed = (const struct arraysrc_file *)bsearch(file, arraysrc_live_listing, arraysrc_live_listed_count,
+                                                   sizeof *arraysrc_live_listing, arraysrc_live_file_order);
   }
   arraysrc_live_unlock();
-  return result;
+  return listed != NULL && listed->data == file->data ? listed : file;
 }
 
 static const struct arraysrc_file *arraysrc_live_find(const char *path) {
