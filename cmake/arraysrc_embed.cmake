@@ -94,8 +94,8 @@ function(_arraysrc_header_argument fn name given value out)
                           "the generated folder")
     endif()
   endif()
-  if(header MATCHES "[\"\\]")
-    message(FATAL_ERROR "${fn}: HEADER '${header}' may not contain quotes or backslashes")
+  if(header MATCHES "[\"\\;]")
+    message(FATAL_ERROR "${fn}: HEADER '${header}' may not contain quotes, backslashes or ';'")
   endif()
   set(${out} "${header}" PARENT_SCOPE)
 endfunction()
@@ -232,10 +232,62 @@ function(_arraysrc_add_data_source target data_source language bytes)
   endforeach()
 endfunction()
 
-# The rule that runs `command` (the list in the variable named `command_var`)
-# to make the files in `outputs_var`, after the files in `depends_var`, and
-# makes `target` wait for it; `depfile`, when given, names more dependencies.
-function(_arraysrc_rule target count generated_dir comment outputs_var depends_var command_var depfile)
+# Adds each value after `var` to the tool's arguments in `var`: a text of one
+# argument a line, which the tool reads with --options-file. Values travel
+# in a file, not on the command line, so that none is split at a `;` or a
+# blank, and a generator expression among them is evaluated per configuration.
+function(_arraysrc_arguments fn var)
+  set(text "${${var}}")
+  math(EXPR last "${ARGC} - 1")
+  foreach(i RANGE 2 ${last})
+    if(ARGV${i} MATCHES "\n")
+      message(FATAL_ERROR "${fn}: '${ARGV${i}}' holds a line break")
+    endif()
+    string(APPEND text "${ARGV${i}}\n")
+  endforeach()
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The same for each entry of the list in `list_var`, after `option` (when not "").
+function(_arraysrc_list_arguments fn var option list_var)
+  set(text "${${var}}")
+  foreach(value IN LISTS ${list_var})
+    if(option STREQUAL "")
+      _arraysrc_arguments(${fn} text "${value}")
+    else()
+      _arraysrc_arguments(${fn} text "${option}" "${value}")
+    endif()
+  endforeach()
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Refuses a path holding a `;`: CMake's dependencies split it into two files.
+function(_arraysrc_no_list_separator fn what keyword path)
+  if(path MATCHES ";")
+    message(FATAL_ERROR "${fn}: ${keyword} '${path}' holds a ';', which CMake's dependencies "
+                        "would split (${what})")
+  endif()
+endfunction()
+
+# Where a rule's own files go: beside its include folder, one set per
+# configuration under a multi-config generator, since generator expressions
+# in them may evaluate differently in each.
+function(_arraysrc_rule_file generated_dir count suffix out)
+  get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  set(path "${generated_dir}/../${count}${suffix}")
+  if(multi_config AND NOT path MATCHES [[\$<CONFIG>]])
+    set(path "${generated_dir}/../${count}.$<CONFIG>${suffix}")
+  endif()
+  set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+
+# The rule that runs `tool` with the arguments in `arguments_var` (a text of
+# _arraysrc_arguments) to make the files in `outputs_var`, in the folder
+# `make_dir`, after the files in `depends_var`, and makes `target` wait for
+# it; `depfile`, when given, names more dependencies. The arguments go to a
+# file written when the build is generated, and only when its text changes:
+# the rule depends on it, so it reruns when an argument changes, and only then.
+function(_arraysrc_rule target count generated_dir comment outputs_var depends_var tool make_dir arguments_var depfile)
   set(made_by ${ARGN})
   list(GET ${outputs_var} 0 rule_output)
   set(rule_files OUTPUT ${${outputs_var}})
@@ -248,20 +300,24 @@ function(_arraysrc_rule target count generated_dir comment outputs_var depends_v
     set(rule_files OUTPUT "${rule_output}" BYPRODUCTS ${${outputs_var}})
     set(stamped TRUE)
   endif()
-  # The tool's command comes last in `command_var`: the depfile's options go to it.
-  set(command ${${command_var}})
+  set(arguments "${${arguments_var}}")
   set(depfile_arguments)
   if(depfile)
-    list(APPEND command --depfile "${depfile}" --depfile-target "${rule_output}")
+    _arraysrc_arguments(${target} arguments --depfile "${depfile}" --depfile-target "${rule_output}")
     set(depfile_arguments DEPFILE "${depfile}")
   endif()
+  _arraysrc_rule_file("${generated_dir}" ${count} ".options" options_file)
+  file(GENERATE OUTPUT "${options_file}" CONTENT "${arguments}" TARGET ${target})
+  set(command
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${make_dir}"
+    COMMAND ${tool} --options-file "${options_file}")
   if(stamped)
     list(APPEND command COMMAND "${CMAKE_COMMAND}" -E touch "${rule_output}")
   endif()
   add_custom_command(
     ${rule_files}
     ${command}
-    DEPENDS ${${depends_var}}
+    DEPENDS "${options_file}" ${${depends_var}}
     ${depfile_arguments}
     COMMENT "${comment}"
     VERBATIM)
@@ -412,8 +468,11 @@ function(_arraysrc_common_checks fn what prefix target name options out_header o
   if(DEFINED ${prefix}_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "${fn}: unexpected arguments for '${name}': ${${prefix}_UNPARSED_ARGUMENTS}")
   endif()
-  if(DEFINED ${prefix}_KEYWORDS_MISSING_VALUES)
-    message(FATAL_ERROR "${fn}: ${${prefix}_KEYWORDS_MISSING_VALUES} given without a value (${what})")
+  # A list keyword may be given with no entries, as an empty variable gives it.
+  set(missing_values ${${prefix}_KEYWORDS_MISSING_VALUES})
+  list(REMOVE_ITEM missing_values GLOB EXCLUDE FILES MIME_TYPES COMPRESS)
+  if(missing_values)
+    message(FATAL_ERROR "${fn}: ${missing_values} given without a value (${what})")
   endif()
   if(NOT TARGET ${target})
     message(FATAL_ERROR "${fn}: target '${target}' does not exist")
@@ -481,6 +540,7 @@ function(arraysrc_embed)
   if(input MATCHES "\\$<")
     set(input_path "${input}")
   else()
+    _arraysrc_no_list_separator(arraysrc_embed "embedding '${name}'" input "${input}")
     cmake_path(ABSOLUTE_PATH input BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
                NORMALIZE OUTPUT_VARIABLE input_path)
     get_source_file_property(generated "${input_path}" GENERATED)
@@ -555,13 +615,14 @@ function(arraysrc_embed)
     endif()
   endif()
   string(TOLOWER "${mode}" mode_argument)
-  set(command
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${header_dir}"
-    COMMAND ${tool} ${mode_argument} "${input_path}" "${header_path}" "${name}" ${arguments} ${layout_arguments})
+  set(tool_arguments "")
+  _arraysrc_arguments(arraysrc_embed tool_arguments ${mode_argument} "${input_path}" "${header_path}" "${name}")
+  list(APPEND arguments ${layout_arguments})
+  _arraysrc_list_arguments(arraysrc_embed tool_arguments "" arguments)
   # The tool's file as a dependency: a rebuilt or reinstalled tool re-runs it.
   set(depends "${input_path}" "${tool_file}" ${template})
   _arraysrc_rule(${target} ${count} "${generated_dir}" "Embedding ${input} as ${header_shown}"
-                 outputs depends command "" ${template_library})
+                 outputs depends "${tool}" "${header_dir}" tool_arguments "" ${template_library})
   target_include_directories(${target} ${scope} "$<BUILD_INTERFACE:${generated_dir}>")
   if(mode STREQUAL "OBJECT" AND way STREQUAL "COFF")
     _arraysrc_add_object(${target} "${data_source}")
@@ -640,14 +701,14 @@ function(arraysrc_bundle)
     message(FATAL_ERROR "arraysrc_bundle: a bundle adds a source to '${target}', which an "
                         "INTERFACE library can't hold")
   endif()
-  if(NOT DEFINED arg_DIRECTORY AND NOT DEFINED arg_FILES)
+  if(NOT DEFINED arg_DIRECTORY AND NOT "FILES" IN_LIST options)
     message(FATAL_ERROR "arraysrc_bundle: give DIRECTORY or FILES for '${name}'")
   endif()
   if(NOT DEFINED arg_DIRECTORY AND (DEFINED arg_GLOB OR DEFINED arg_EXCLUDE))
     message(FATAL_ERROR "arraysrc_bundle: GLOB and EXCLUDE for '${name}' need DIRECTORY")
   endif()
 
-  set(arguments)
+  set(arguments "")
   if(DEFINED arg_DIRECTORY)
     cmake_path(ABSOLUTE_PATH arg_DIRECTORY BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
                NORMALIZE OUTPUT_VARIABLE directory)
@@ -655,13 +716,10 @@ function(arraysrc_bundle)
       message(FATAL_ERROR "arraysrc_bundle: DIRECTORY '${directory}' does not exist "
                           "(bundle '${name}' of target '${target}')")
     endif()
-    list(APPEND arguments --directory "${directory}")
-    foreach(pattern IN LISTS arg_GLOB)
-      list(APPEND arguments --glob "${pattern}")
-    endforeach()
-    foreach(pattern IN LISTS arg_EXCLUDE)
-      list(APPEND arguments --exclude "${pattern}")
-    endforeach()
+    _arraysrc_no_list_separator(arraysrc_bundle "bundle '${name}'" DIRECTORY "${directory}")
+    _arraysrc_arguments(arraysrc_bundle arguments --directory "${directory}")
+    _arraysrc_list_arguments(arraysrc_bundle arguments --glob arg_GLOB)
+    _arraysrc_list_arguments(arraysrc_bundle arguments --exclude arg_EXCLUDE)
     set(base "${directory}")
   else()
     set(base "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -671,50 +729,63 @@ function(arraysrc_bundle)
                NORMALIZE OUTPUT_VARIABLE base)
   endif()
   if(DEFINED arg_PREFIX)
-    list(APPEND arguments --prefix "${arg_PREFIX}")
+    _arraysrc_arguments(arraysrc_bundle arguments --prefix "${arg_PREFIX}")
   endif()
   if(arg_HIDDEN)
-    list(APPEND arguments --hidden)
+    _arraysrc_arguments(arraysrc_bundle arguments --hidden)
   endif()
   foreach(codec IN LISTS arg_COMPRESS)
     if(NOT codec MATCHES "^(gzip|br)$")
       message(FATAL_ERROR "arraysrc_bundle: COMPRESS '${codec}' for '${name}' is none of gzip and br")
     endif()
-    list(APPEND arguments --compress ${codec})
+    _arraysrc_arguments(arraysrc_bundle arguments --compress ${codec})
   endforeach()
   if(DEFINED arg_COMPRESS_MIN_SAVING)
-    list(APPEND arguments --compress-min-saving "${arg_COMPRESS_MIN_SAVING}")
+    _arraysrc_arguments(arraysrc_bundle arguments --compress-min-saving "${arg_COMPRESS_MIN_SAVING}")
   endif()
-  # Pairs of an extension and its type, over the tool's built-in table.
-  list(LENGTH arg_MIME_TYPES mime_length)
-  math(EXPR odd "${mime_length} % 2")
-  if(odd)
+  # Pairs of an extension and its type, over the tool's built-in table. A
+  # type may hold a `;` ("text/markdown; charset=utf-8"), which only a
+  # foreach over the list keeps whole.
+  set(extension "")
+  set(awaiting_type FALSE)
+  foreach(entry IN LISTS arg_MIME_TYPES)
+    if(awaiting_type)
+      _arraysrc_arguments(arraysrc_bundle arguments --mime-type "${extension}=${entry}")
+      set(awaiting_type FALSE)
+    else()
+      set(extension "${entry}")
+      set(awaiting_type TRUE)
+    endif()
+  endforeach()
+  if(awaiting_type)
     message(FATAL_ERROR "arraysrc_bundle: MIME_TYPES for '${name}' takes pairs of an extension and a type")
   endif()
-  while(arg_MIME_TYPES)
-    list(POP_FRONT arg_MIME_TYPES extension type)
-    list(APPEND arguments --mime-type "${extension}=${type}")
-  endwhile()
   _arraysrc_layout(arraysrc_bundle "${name}" FALSE ${align_given} "${arg_ALIGN}"
                    ${section_given} "${arg_SECTION}" layout_arguments)
-  list(APPEND arguments ${layout_arguments})
+  _arraysrc_list_arguments(arraysrc_bundle arguments "" layout_arguments)
 
   # Listed files, named below BASE: a plain source file must exist, what the
-  # build makes need not yet.
+  # build makes need not yet. A generator expression is evaluated when the
+  # build is generated, and the tool checks where its file is.
   set(listed "")
   set(listed_paths)
   foreach(file IN LISTS arg_FILES)
-    cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
-               NORMALIZE OUTPUT_VARIABLE file_path)
-    cmake_path(IS_PREFIX base "${file_path}" NORMALIZE inside)
-    if(NOT inside OR file_path STREQUAL base)
-      message(FATAL_ERROR "arraysrc_bundle: '${file_path}' is not inside BASE '${base}' "
-                          "(bundle '${name}')")
-    endif()
-    get_source_file_property(generated "${file_path}" GENERATED)
-    cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${file_path}" in_build_tree)
-    if(NOT EXISTS "${file_path}" AND NOT generated AND NOT in_build_tree)
-      message(FATAL_ERROR "arraysrc_bundle: file '${file_path}' does not exist (bundle '${name}')")
+    _arraysrc_no_list_separator(arraysrc_bundle "bundle '${name}'" FILES "${file}")
+    if(file MATCHES "\\$<")
+      set(file_path "${file}")
+    else()
+      cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+                 NORMALIZE OUTPUT_VARIABLE file_path)
+      cmake_path(IS_PREFIX base "${file_path}" NORMALIZE inside)
+      if(NOT inside OR file_path STREQUAL base)
+        message(FATAL_ERROR "arraysrc_bundle: '${file_path}' is not inside BASE '${base}' "
+                            "(bundle '${name}')")
+      endif()
+      get_source_file_property(generated "${file_path}" GENERATED)
+      cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${file_path}" in_build_tree)
+      if(NOT EXISTS "${file_path}" AND NOT generated AND NOT in_build_tree)
+        message(FATAL_ERROR "arraysrc_bundle: file '${file_path}' does not exist (bundle '${name}')")
+      endif()
     endif()
     if(file_path MATCHES "\n")
       message(FATAL_ERROR "arraysrc_bundle: '${file_path}' has a line break in its name")
@@ -735,8 +806,12 @@ function(arraysrc_bundle)
     endif()
     set(live "$<BOOL:${arg_LIVE}>")
     # Never an empty argument, which the tool would take for a missing one.
-    list(APPEND arguments "$<IF:${live},--live,--no-live>")
-    set(listed_depends "$<$<NOT:${live}>:${listed_paths}>")
+    _arraysrc_arguments(arraysrc_bundle arguments "$<IF:${live},--live,--no-live>")
+    # One expression a file: one over the whole list would be split at its `;`.
+    set(listed_depends)
+    foreach(file_path IN LISTS listed_paths)
+      list(APPEND listed_depends "$<$<NOT:${live}>:${file_path}>")
+    endforeach()
     get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
     if(multi_config)
       cmake_path(GET generated_dir PARENT_PATH target_dir)
@@ -754,14 +829,15 @@ function(arraysrc_bundle)
   set(bytes "${data_source}${_ARRAYSRC_bytes_suffix}")
   set(outputs "${header_path}" "${data_source}")
   # The list is rewritten only when it changes, so that reconfiguring alone
-  # reruns nothing.
-  set(list_file "${rule_dir}/${count}.files")
-  file(WRITE "${list_file}.new" "${listed}")
-  configure_file("${list_file}.new" "${list_file}" COPYONLY)
-  list(APPEND arguments --files-from "${list_file}" --base "${base}" --bytes "${bytes}")
+  # reruns nothing; generator expressions among the files are evaluated.
+  _arraysrc_rule_file("${generated_dir}" ${count} ".files" list_file)
+  file(GENERATE OUTPUT "${list_file}" CONTENT "${listed}" TARGET ${target})
+  _arraysrc_arguments(arraysrc_bundle arguments --files-from "${list_file}" --base "${base}" --bytes "${bytes}")
   if(arg_COMPRESS)
-    # Copies made once per content, kept for the next build.
-    list(APPEND arguments --compress-cache "${rule_dir}/${count}.compressed")
+    # Copies made once per content, kept for the next build, and shared by
+    # the configurations.
+    file(MAKE_DIRECTORY "${rule_dir}")
+    _arraysrc_arguments(arraysrc_bundle arguments --compress-cache "${rule_dir}/${count}.compressed")
   endif()
   # GCC and Clang link the blob as an object written for their target (or
   # assemble it); MSVC-like toolchains link it as a COFF object; only other
@@ -774,25 +850,26 @@ function(arraysrc_bundle)
     list(APPEND outputs "${bytes}")
   endif()
   if(way STREQUAL "COFF")
-    list(APPEND arguments --coff ${machine} --object "${object}")
+    _arraysrc_arguments(arraysrc_bundle arguments --coff ${machine} --object "${object}")
     list(APPEND outputs "${object}")
   elseif(way STREQUAL "TEMPLATE")
     _arraysrc_template(${target} ${language} ${extension} "${rule_dir}/include" template_library template)
-    list(APPEND arguments --template "${template}" --object "${object}")
+    _arraysrc_arguments(arraysrc_bundle arguments --template "${template}" --object "${object}")
     list(APPEND outputs "${object}")
   elseif(way STREQUAL "INCBIN")
-    list(APPEND arguments --incbin-only)
+    _arraysrc_arguments(arraysrc_bundle arguments --incbin-only)
   else()
     set(array "${data_source}${_ARRAYSRC_array_suffix}")
-    list(APPEND arguments --array-text "${array}")
+    _arraysrc_arguments(arraysrc_bundle arguments --array-text "${array}")
     list(APPEND outputs "${array}")
   endif()
-  set(command
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${header_dir}"
-    COMMAND ${tool} bundle "${name}" "${header_path}" "${data_source}" ${arguments})
+  set(tool_arguments "")
+  _arraysrc_arguments(arraysrc_bundle tool_arguments bundle "${name}" "${header_path}" "${data_source}")
+  string(APPEND tool_arguments "${arguments}")
   set(depends "${list_file}" ${listed_depends} "${tool_file}" ${template})
   _arraysrc_rule(${target} ${count} "${generated_dir}" "Bundling ${name} as ${header_shown}"
-                 outputs depends command "${generated_dir}/../${count}.d" ${template_library})
+                 outputs depends "${tool}" "${header_dir}" tool_arguments "${generated_dir}/../${count}.d"
+                 ${template_library})
   target_include_directories(${target} ${scope} "$<BUILD_INTERFACE:${generated_dir}>")
   if(way STREQUAL "TEMPLATE")
     _arraysrc_add_data_source(${target} "${data_source}" ${language} "")

@@ -29,12 +29,14 @@ namespace {
 
 using namespace arraysrc;
 
-int run_embed(const std::vector<std::string>& arguments) {
-  const std::string program = files::program_name(arguments, "arraysrc-embed");
+int run_embed(const std::vector<std::string>& given) {
+  const std::string program = files::program_name(given, "arraysrc-embed");
   const std::string usage = embed::usage_text();
   embed::embed_request request;
   embed::embed_plan plan;
   std::string problem;
+  std::vector<std::string> arguments;
+  if (!embed::expand_options_files(given, arguments, problem)) return files::refuse(program, problem);
   switch (embed::parse_request(arguments, request, problem)) {
     case embed::parse_result::help:
       std::printf(usage.c_str(), program.c_str(), program.c_str(), program.c_str());

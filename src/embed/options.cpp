@@ -1,7 +1,10 @@
 #include "embed/options.h"
 
+#include <cstdio>
+
 #include "embed/c_names.h"
 #include "embed/contract.h"
+#include "files/file_system.h"
 
 namespace arraysrc::embed {
 namespace {
@@ -265,11 +268,55 @@ parse_result parse_request(const std::vector<std::string>& arguments, embed_requ
   return problem.empty() ? parse_result::request : parse_result::refused;
 }
 
+bool expand_options_files(const std::vector<std::string>& arguments, std::vector<std::string>& expanded,
+                          std::string& problem) {
+  constexpr std::string_view options_file = "--options-file";
+  expanded.clear();
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i == 0 || arguments[i] != options_file) {
+      expanded.push_back(arguments[i]);
+      continue;
+    }
+    if (i + 1 == arguments.size()) {
+      problem = "--options-file given without a value";
+      return false;
+    }
+    const std::string& path = arguments[++i];
+    files::file_handle file(files::open_for_reading(path));
+    if (!file) {
+      problem = "can't open options file '" + path + "'";
+      return false;
+    }
+    std::string line;
+    bool line_open = false;
+    for (int c; (c = std::fgetc(file.get())) != EOF;) {
+      line_open = c != '\n';
+      if (line_open) {
+        line += static_cast<char>(c);
+        continue;
+      }
+      if (line == options_file) {
+        problem = "options file '" + path + "' names another options file";
+        return false;
+      }
+      expanded.push_back(line);
+      line.clear();
+    }
+    if (std::ferror(file.get())) {
+      problem = "can't read options file '" + path + "'";
+      return false;
+    }
+    if (line_open) expanded.push_back(line);
+  }
+  return true;
+}
+
 std::string usage_text() {
   std::string text =
       "Usage: %s auto|array|object InFile Header Name [Symbol DataSource] [Option]...\n"
       "       %s bundle Name Header DataSource [Option]...\n"
       "       %s --help | --version\n"
+      "Arguments may come from a file, one a line: --options-file File\n"
       "Options, and the modes that take them:\n";
   for (const option_spec& option : options) {
     std::string line = std::string("  ") + option.name + (option.value != nullptr ? std::string(" ") + option.value : "");

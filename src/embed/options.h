@@ -22,6 +22,14 @@ enum class parse_result {
 /// the command doesn't take, and a value out of range; checks no file.
 parse_result parse_request(const std::vector<std::string>& arguments, embed_request& request, std::string& problem);
 
+/// `arguments` with every `--options-file File` replaced by File's lines, one
+/// argument a line, byte for byte (a line feed ends a line; the last may
+/// lack it). Build rules pass values this way so that no shell or list
+/// syntax of theirs splits one. False, with `problem` set, if a file can't
+/// be read or names another options file.
+bool expand_options_files(const std::vector<std::string>& arguments, std::vector<std::string>& expanded,
+                          std::string& problem);
+
 /// The usage text, with "%s" where the program's name goes (three times).
 std::string usage_text();
 

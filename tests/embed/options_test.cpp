@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "embed/plan.h"
+#include "test_support.h"
 
 namespace arraysrc::embed {
 namespace {
@@ -78,6 +81,45 @@ TEST(EmbedOptions, TheUsageTextNamesEveryOption) {
                              "--files-from ListFile", "--depfile-target Target"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
+}
+
+TEST(EmbedOptions, AnOptionsFileGivesOneArgumentALineByteForByte) {
+  const std::string path = testing::utf8(std::filesystem::temp_directory_path()) + "/arraysrc_options_" +
+                           std::to_string(std::random_device()()) + ".txt";
+  struct options_case {
+    std::string text;
+    std::vector<std::string> arguments;  // after "x" and before "y"
+    std::string problem;
+  };
+  const options_case cases[] = {
+      {"", {}, ""},
+      {"a b\n", {"a b"}, ""},
+      {"text/markdown; charset=utf-8\n#x\n\"q'\n\xc3\xa9 \\\n", {"text/markdown; charset=utf-8", "#x", "\"q'", "\xc3\xa9 \\"}, ""},
+      {"last\nunended", {"last", "unended"}, ""},
+      {"\n\n", {"", ""}, ""},
+      {"cr\r\n", {"cr\r"}, ""},
+      {"a\n--options-file\nb\n", {}, "names another options file"},
+  };
+  for (const options_case& c : cases) {
+    testing::write_file(path, c.text);
+    std::vector<std::string> expanded;
+    std::string problem;
+    const bool expanded_all = expand_options_files({"prog", "x", "--options-file", path, "y"}, expanded, problem);
+    EXPECT_EQ(expanded_all, c.problem.empty()) << c.text;
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << c.text << ": " << problem;
+    if (!expanded_all) continue;
+    std::vector<std::string> expected{"prog", "x"};
+    expected.insert(expected.end(), c.arguments.begin(), c.arguments.end());
+    expected.push_back("y");
+    EXPECT_EQ(expanded, expected) << c.text;
+  }
+  std::filesystem::remove(path);
+  std::vector<std::string> expanded;
+  std::string problem;
+  EXPECT_FALSE(expand_options_files({"prog", "--options-file", path}, expanded, problem));
+  EXPECT_EQ(problem, "can't open options file '" + path + "'");
+  EXPECT_FALSE(expand_options_files({"prog", "--options-file"}, expanded, problem));
+  EXPECT_EQ(problem, "--options-file given without a value");
 }
 
 struct plan_case {
