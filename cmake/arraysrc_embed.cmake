@@ -807,10 +807,18 @@ function(arraysrc_bundle)
     set(live "$<BOOL:${arg_LIVE}>")
     # Never an empty argument, which the tool would take for a missing one.
     _arraysrc_arguments(arraysrc_bundle arguments "$<IF:${live},--live,--no-live>")
-    # One expression a file: one over the whole list would be split at its `;`.
+    # A live build reads a source file where it is, and needs no rule to
+    # rerun when it changes; what the build makes it still waits for. One
+    # expression a file: one over the whole list would be split at its `;`.
     set(listed_depends)
     foreach(file_path IN LISTS listed_paths)
-      list(APPEND listed_depends "$<$<NOT:${live}>:${file_path}>")
+      get_source_file_property(generated "${file_path}" GENERATED)
+      cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${file_path}" in_build_tree)
+      if(generated OR in_build_tree OR file_path MATCHES "\\$<")
+        list(APPEND listed_depends "${file_path}")
+      else()
+        list(APPEND listed_depends "$<$<NOT:${live}>:${file_path}>")
+      endif()
     endforeach()
     get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
     if(multi_config)

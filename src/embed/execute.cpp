@@ -292,10 +292,8 @@ int record_live(run_state& run) {
   live.alignment = file_alignment(request.layout);
   if (!request.selection.directory.empty()) live.folder = absolute_path(request.selection.directory);
   for (bundle_file& file : live.listed) file.source = absolute_path(file.source);
-  // The depfile names the lists alone, so that no edit reruns the build: a
-  // build tool that drops a rule with no prerequisite (CMake) would rerun it
-  // every time.
-  run.folders = request.file_lists;
+  // The depfile names the lists alone (see gather_files), so that no edit
+  // reruns the build.
   return status_success;
 }
 
@@ -304,6 +302,10 @@ int record_live(run_state& run) {
 int gather_files(run_state& run) {
   const embed_request& request = run.request;
   std::vector<bundle_file> listed = request.selection.listed;
+  // The lists are read too, and the depfile names them: a build tool that
+  // drops a rule with no prerequisite (CMake) would rerun an empty bundle's
+  // rule every time.
+  run.folders = request.file_lists;
   for (const std::string& list : request.file_lists) {
     if (!read_list(list, listed)) return fail(run.program, "can't open source file", list, status_input_not_opened);
   }
