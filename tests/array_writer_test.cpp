@@ -71,10 +71,11 @@ TEST_P(ArrayWriterSizes, EveryFeedGivesTheExactText) {
   const std::size_t n = GetParam();
   const bytes input = testing::random_bytes(n, static_cast<unsigned>(n));
   const std::string expected = expected_array("blob", input);
+  const std::string whole = convert("blob", input, feed::whole);
   if (n > 0) {
-    EXPECT_EQ(expected.size(), testing::formula_size(4, n));
+    EXPECT_EQ(whole.size(), testing::formula_size(4, n));
   }
-  EXPECT_EQ(convert("blob", input, feed::whole), expected);
+  EXPECT_EQ(whole, expected);
   EXPECT_EQ(convert("blob", input, feed::by_byte), expected);
   for (unsigned seed = 1; seed <= 5; ++seed) {
     EXPECT_EQ(convert("blob", input, feed::random_split, seed), expected) << "seed " << seed;

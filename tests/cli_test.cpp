@@ -252,17 +252,24 @@ TEST_F(Cli, TheInputNamedByAnotherCaseOrThroughAParentIsRefused) {
   }
 }
 
-TEST_F(Cli, AReadOnlyOutFileIsRefusedAndKept) {
-  if (testing::running_as_root()) GTEST_SKIP() << "root may write any file";
+// Refused and kept for a user; root replaces it, as cp does, and it stays read-only.
+TEST_F(Cli, AReadOnlyOutFileIsRefusedAndKeptOrReplacedByRoot) {
   write_file(path("in"), "abc");
   write_file(path("out.h"), "old\n");
   fs::permissions(path("out.h"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   const outcome r = run({"prog", path("in"), path("out.h"), "n"});
-  EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.err, "prog: can't open output file: " + path("out.h") + "\n");
+  const bool read_only = (fs::status(path("out.h")).permissions() & fs::perms::owner_write) == fs::perms::none;
   fs::permissions(path("out.h"), fs::perms::owner_write, fs::perm_options::add);
-  EXPECT_EQ(read_file(path("out.h")), "old\n");
+  if (testing::running_as_root()) {
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(path("out.h")), testing::expected_array("n", bytes{'a', 'b', 'c'}));
+    EXPECT_TRUE(read_only);
+  } else {
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "prog: can't open output file: " + path("out.h") + "\n");
+    EXPECT_EQ(read_file(path("out.h")), "old\n");
+  }
   EXPECT_TRUE(testing::leftovers(dir, {"in", "out.h"}).empty());
 }
 

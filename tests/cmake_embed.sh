@@ -14,6 +14,15 @@ mtimes() { find "$1" -name '*.o' -o -name '*.obj' | sort | xargs stat -c '%n %Y.
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 prefix="$work/prefix"
 
+# Keywords and the shapes of their values in seeded combinations, checked
+# against what docs/cmake.md promises (ARRAYSRC_COMBINATIONS=100 for a longer run).
+# The longest case starts first, so the others run beside it.
+run_case "seeded combinations of arraysrc_bundle and arraysrc_embed under three generators" \
+  python3 "$repo/tests/cmake_combinations.py" "$prefix" "$work/combinations"
+run_case "every CMake, C and C++ snippet of the docs builds" \
+  python3 "$repo/tests/docs_snippets.py" "$repo" "$prefix" "$work/snippets"
+
+
 # A consumer: prints the size and byte sum of what it embeds.
 new_project() {  # dir: a project skeleton with main.c including data.h
   mkdir -p "$1"
@@ -212,9 +221,10 @@ for generator in Ninja "Unix Makefiles"; do
   # The bytes are an object written for the target; the data source, which declares them, stays compiled.
   data_object=$(mtimes "$b/shared_arraysrc")
   [ "$(echo "$objects" | wc -l)" = 3 ] || fail "$generator: expected three objects, found $objects"
-  seeded_bytes "$(stat -c %s "$p/data.bin")" "1${#generator}" >"$work/same-size.bin"
+  # Written after the wait: mv keeps the file's own time.
   wait_past "$b"
-  mv "$work/same-size.bin" "$p/data.bin"
+  seeded_bytes "$(stat -c %s "$p/data.bin")" "1${#generator}" >"$work/same-size-${generator// /}.bin"
+  mv "$work/same-size-${generator// /}.bin" "$p/data.bin"
   quiet cmake --build "$b"
   [ "$(mtimes "$b/CMakeFiles/shared.dir")" = "$compiled" ] ||
     fail "$generator: new bytes of the same size recompiled a source"
@@ -304,12 +314,22 @@ same_size_and_back() {  # project build
   quiet cmake --build "$2"
   expect_cached "$1" "$2" "the old bytes again"
 }
+# A port free when asked; another process may take it before a daemon
+# binds it, so the daemons below are started again on another when theirs fails.
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+start_sccache() {  # an sccache server of this case's own, on SCCACHE_DIR
+  for _ in 1 2 3 4 5; do
+    SCCACHE_SERVER_PORT=$(free_port)
+    sccache --start-server >/dev/null 2>&1 &&
+      sccache --show-stats | grep -F "Local disk: \"$SCCACHE_DIR\"" >/dev/null && return 0
+  done
+  fail "no sccache server of this case's own started"
+}
 caches() {  # launcher compiler
   local p="$work/cache-$1-$2"
   new_cached_project "$p"
   export CCACHE_DIR="$p/ccache" SCCACHE_DIR="$p/sccache" SCCACHE_SERVER_PORT
-  SCCACHE_SERVER_PORT=$(free_port)
+  [ "$1" != sccache ] || start_sccache
   quiet cmake -S "$p" -B "$p/b" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$2" \
     -DCMAKE_C_COMPILER_LAUNCHER="$1"
   quiet cmake --build "$p/b"
@@ -350,12 +370,16 @@ distributed() {  # how: launcher or masquerade
   local p="$work/distcc-$1/tree" state="$work/distcc-$1/state" port daemon
   mkdir -p "$state" && chmod 777 "$state"
   new_cached_project "$p"
-  port=$(free_port)
-  unshare -m sh -c 'mount -t tmpfs none "$1" && exec distccd --no-detach --daemon --allow 127.0.0.1 \
-    --listen 127.0.0.1 --port "$2" --enable-tcp-insecure --user distccd --log-stderr' \
-    sh "$p" "$port" 2>"$state/distccd.log" &
-  daemon=$!
-  for _ in $(seq 600); do (: >"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
+  for _ in 1 2 3 4 5; do
+    port=$(free_port)
+    unshare -m sh -c 'mount -t tmpfs none "$1" && exec distccd --no-detach --daemon --allow 127.0.0.1 \
+      --listen 127.0.0.1 --port "$2" --enable-tcp-insecure --user distccd --log-stderr' \
+      sh "$p" "$port" 2>"$state/distccd.log" &
+    daemon=$!
+    # Listening, and still ours: a daemon that found the port taken exits.
+    for _ in $(seq 600); do (: >"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; kill -0 $daemon 2>/dev/null || break; sleep 0.1; done
+    kill -0 $daemon 2>/dev/null && break
+  done
   export DISTCC_HOSTS="127.0.0.1:$port/4" DISTCC_FALLBACK=0 DISTCC_DIR="$state" DISTCC_LOG="$state/distcc.log" \
     DISTCC_VERBOSE=1
   local how=(-DCMAKE_C_COMPILER_LAUNCHER=distcc)
@@ -463,11 +487,17 @@ make_recipe() {
   make_list() { quiet make -C "$p" ARRAYSRC_EMBED="$prefix/bin/arraysrc-embed" && "$p/list" >"$p/listed"; }
   make_list
   grep -qx "css/site.css text/css; charset=utf-8 34" "$p/listed" || fail "the first listing: $(cat "$p/listed")"
+  # Each in a build of its own: a deletion's empty rule reruns the step
+  # whatever the depfile says of an addition.
   wait_past "$p"
   printf 'more' >"$p/web/added.txt"
+  make_list
+  [ "$(cut -d' ' -f1 "$p/listed" | tr '\n' ' ')" = "added.txt css/site.css index.html " ] ||
+    fail "after an addition: $(cat "$p/listed")"
+  wait_past "$p"
   rm "$p/web/css/site.css"
   make_list
-  [ "$(cut -d' ' -f1 "$p/listed" | tr '\n' ' ')" = "added.txt index.html " ] || fail "after the edits: $(cat "$p/listed")"
+  [ "$(cut -d' ' -f1 "$p/listed" | tr '\n' ' ')" = "added.txt index.html " ] || fail "after a deletion: $(cat "$p/listed")"
   quiet make -C "$p" ARRAYSRC_EMBED="$prefix/bin/arraysrc-embed"
   if grep -q "arraysrc-embed\|cc " "$log"; then fail "an unchanged tree ran a command"; fi
 }

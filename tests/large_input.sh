@@ -13,7 +13,14 @@ trap 'rm -rf "$work"' EXIT
 truncate -s "$size" "$work/input"
 mkfifo "$work/output"
 
-"$tool" "$work/input" "$work/output" "$name" >"$work/stdout" 2>"$work/stderr" &
+# Runs the tool and writes its peak resident size, in KiB, to the file $1.
+peak_of() {
+  python3 -c 'import resource, subprocess, sys
+status = subprocess.run(sys.argv[2:]).returncode
+open(sys.argv[1], "w").write("%d\n" % resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+sys.exit(status)' "$@"
+}
+peak_of "$work/peak" "$tool" "$work/input" "$work/output" "$name" >"$work/stdout" 2>"$work/stderr" &
 tool_pid=$!
 # One pass over the stream: its first bytes, its last bytes and its length.
 bytes=$("$summary" "$work/head" "$work/tail" <"$work/output")
@@ -36,4 +43,10 @@ last="    "
 for _ in $(seq "$on_last_line"); do last+="0x00, "; done
 last+="0x00 };"
 [ "$(tail -n 1 "$work/tail")" = "$last" ] || fail "last line: $(tail -n 1 "$work/tail")"
+# The memory is fixed: 2 GiB take no more than a mebibyte does (give or
+# take a mebibyte, for an emulator that runs the tool).
+head -c 1048576 "$work/input" >"$work/small"
+peak_of "$work/small-peak" "$tool" "$work/small" /dev/null "$name" >/dev/null
+[ "$(cat "$work/peak")" -le $(($(cat "$work/small-peak") + 1024)) ] ||
+  fail "2 GiB of input took $(cat "$work/peak") KiB at its peak, 1 MiB took $(cat "$work/small-peak") KiB"
 echo "2^31 + 13 bytes: progress and define lines say $size, $bytes bytes of output, last line right"

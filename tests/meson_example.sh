@@ -43,12 +43,15 @@ done
 step "a changed file is embedded again; a new one is bundled without reconfiguring"
 wait_past "$work/example-build"
 printf 'A message changed for Meson.\n' >"$message"
-printf 'Bonjour\n' >"$work/example/data/strings/fr.txt"
 quiet meson compile -C "$work/example-build"
 [ "$("$work/example-build/embed_example")" = "$(size_and_sum "$message")" ] || fail "stale after change"
-for file in message.txt strings/fr.txt; do
-  [ "$("$work/example-build/bundle_example" "assets/$file")" = "$(size_and_sum "$work/example/data/$file")" ] ||
-    fail "bundle_example: stale for $file"
-done
+[ "$("$work/example-build/bundle_example" assets/message.txt)" = "$(size_and_sum "$message")" ] ||
+  fail "bundle_example: stale for message.txt"
+# In a build of its own: only the walked folder's change can rerun the rule.
+wait_past "$work/example-build"
+printf 'Bonjour\n' >"$work/example/data/strings/fr.txt"
+quiet meson compile -C "$work/example-build"
+[ "$("$work/example-build/bundle_example" assets/strings/fr.txt)" = "$(size_and_sum "$work/example/data/strings/fr.txt")" ] ||
+  fail "bundle_example: a new file was not bundled without reconfiguring"
 
 echo "meson build, install and subproject example: all checks passed"

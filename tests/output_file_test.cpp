@@ -281,7 +281,8 @@ TEST_F(OutputFile, AFifoIsWrittenInPlace) {
   SKIP_ON_WINDOWS("no FIFOs");
   const bytes input = testing::random_bytes(100000, 12);
   write_file(path("in"), testing::as_text(input));
-  const outcome r = run_shell("mkfifo \"$2\" && cat \"$2\" > \"$3\" & sleep 0.1; \"$0\" \"$1\" \"$2\" n; s=$?; wait; exit $s",
+  // The FIFO exists before the tool starts; opening it waits for the reader.
+  const outcome r = run_shell("mkfifo \"$2\" || exit 1; cat \"$2\" > \"$3\" & \"$0\" \"$1\" \"$2\" n; s=$?; wait; exit $s",
                               {path("in"), path("fifo"), path("got")});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_file(path("got")), expected_array("n", input));
@@ -332,65 +333,79 @@ TEST_F(OutputFile, PermissionsOfTheFileAndItsFolderAreRespected) {
 }
 
 // Each script runs in a folder holding `in` (1000 bytes) and `want.h` (its
-// array), with the tool as $0, and prints what became of the files; 77 skips.
-TEST_F(OutputFile, TheFaultPathsLeaveOutFileAsItWasOrCompletelyReplaced) {
+// array), with the tool as $0, and prints what became of the files; a case
+// that can't run here exits 77 and shows as skipped, naming why.
+struct fault_case {
+  const char* name;
+  const char* script;
+  std::string expected;
+  const char* needs = "";  // what the case needs, where it exits 77
+};
+
+class FaultPath : public testing::scratch_test, public ::testing::WithParamInterface<fault_case> {};
+
+const fault_case fault_cases[] = {
+    // Out of descriptors: no temporary file, so no output, and no write in place.
+    {"OutOfDescriptors",
+     "echo old >out.h && ln out.h other.h && (ulimit -n 5; exec \"$0\" in out.h n) >/dev/null 2>&1;"
+     " echo $?; head -c 9 out.h; head -c 9 other.h; ls",
+     "3\nold\nold\nin\nother.h\nout.h\nwant.h\n"},
+    // ... nor with a signal mid-run, which once left a truncated header.
+    {"OutOfDescriptorsAndASignal",
+     "echo old >out.h && : >big && truncate -s 512M big && (ulimit -n 5; exec \"$0\" big out.h n) >/dev/null 2>&1 &"
+     " sleep 0.3; kill -TERM $! 2>/dev/null; wait $!; head -c 9 out.h; rm big",
+     "old\n"},
+    {"NoFreeInode",
+     "[ \"$(id -u)\" = 0 ] && mkdir small && mount -t tmpfs -o size=1m,nr_inodes=2 tmpfs small || exit 77;"
+     " echo old >small/out.h; \"$0\" in small/out.h n >/dev/null 2>&1; echo $?; head -c 9 small/out.h; ls small;"
+     " umount small",
+     "3\nold\nout.h\n", "root and a tmpfs mount"},
+    // An extended ACL, and the group the file had in a setgid folder.
+    {"AnExtendedAclIsKept",
+     "echo old >out.h && setfacl -m u:nobody:rw,g::r out.h 2>/dev/null || exit 77;"
+     " getfacl out.h >before && \"$0\" in out.h n >/dev/null; echo $?; getfacl out.h | cmp -s before - && echo kept",
+     "0\nkept\n", "setfacl and a file system with ACLs"},
+    {"TheGroupInASetgidFolderIsKept",
+     "[ \"$(id -u)\" = 0 ] || exit 77; mkdir sg && chgrp 65534 sg && chmod g+s sg && echo old >sg/out.h &&"
+     " chgrp 0 sg/out.h && \"$0\" in sg/out.h n >/dev/null; echo $?; stat -c %g sg/out.h",
+     "0\n0\n", "root"},
+    // A loop of links, and a chain longer than the system follows.
+    {"ALoopOfLinks", "ln -s b a && ln -s a b && \"$0\" in a n >/dev/null 2>&1; echo $?; readlink a b", "3\nb\na\n"},
+    {"AChainOfLinksTooLong",
+     "echo old >l0 && i=0 && while [ $i -lt 41 ]; do ln -s l$i l$((i + 1)); i=$((i + 1)); done;"
+     " \"$0\" in l41 n >/dev/null 2>&1; echo $?; head -c 9 l0; readlink l41",
+     "3\nold\nl40\n"},
+    // A running program is replaced as a linker replaces it: the tool starts
+    // once the kernel shows the program running, not after a guessed pause.
+    {"ARunningProgramIsReplaced",
+     "cp /bin/sleep prog && { ./prog 5 & } && i=0 && while [ \"$(readlink /proc/$!/exe)\" != \"$PWD/prog\" ] &&"
+     " [ $((i += 1)) -lt 2000 ]; do sleep 0.01; done;"
+     " \"$0\" in prog n >/dev/null; echo $?; cmp -s want.h prog && echo replaced; kill $!",
+     "0\nreplaced\n"},
+    // A reader that has gone stops the run before OutFile is touched: the
+    // FIFO's reader opens it and exits before the tool starts.
+    {"AReaderThatHasGone",
+     "echo old >out.h && mkfifo gone || exit 1; { exec 3<gone; } & exec 4>gone; wait; rm gone;"
+     " \"$0\" in out.h n >&4; echo $? >status; exec 4>&-; cat status; head -c 9 out.h; ls | wc -l",
+     "141\nold\n4\n"},
+    // Merged into one pipe, the lines keep the order in which they happened.
+    {"MergedLinesKeepTheirOrder", "\"$0\" in no/such/out.h n 2>&1 | cat",
+     "input file: in, 1000 bytes\n" + testing::tool_path() + ": can't open output file: no/such/out.h\n"},
+};
+
+TEST_P(FaultPath, LeavesOutFileAsItWasOrCompletelyReplaced) {
   SKIP_ON_WINDOWS("POSIX shell, limits, mounts and permissions");
+  const fault_case& c = GetParam();
   const bytes input = testing::random_bytes(1000, 31);
   write_file(path("in"), testing::as_text(input));
   write_file(path("want.h"), expected_array("n", input));
-  const std::string tool = testing::tool_path();
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      // Out of descriptors: no temporary file, so no output, and no write in place.
-      {"echo old >out.h && ln out.h other.h && (ulimit -n 5; exec \"$0\" in out.h n) >/dev/null 2>&1;"
-       " echo $?; head -c 9 out.h; head -c 9 other.h; ls",
-       "3\nold\nold\nin\nother.h\nout.h\nwant.h\n"},
-      // ... nor with a signal mid-run, which once left a truncated header.
-      {"echo old >out.h && : >big && truncate -s 512M big && (ulimit -n 5; exec \"$0\" big out.h n) >/dev/null 2>&1 &"
-       " sleep 0.3; kill -TERM $! 2>/dev/null; wait $!; head -c 9 out.h; rm big",
-       "old\n"},
-      // No free inode.
-      {"[ \"$(id -u)\" = 0 ] && mkdir small && mount -t tmpfs -o size=1m,nr_inodes=2 tmpfs small || exit 77;"
-       " echo old >small/out.h; \"$0\" in small/out.h n >/dev/null 2>&1; echo $?; head -c 9 small/out.h; ls small; umount small",
-       "3\nold\nout.h\n"},
-      // An extended ACL, and the group the file had in a setgid folder.
-      {"echo old >out.h && setfacl -m u:nobody:rw,g::r out.h 2>/dev/null || exit 77;"
-       " getfacl out.h >before && \"$0\" in out.h n >/dev/null; echo $?; getfacl out.h | cmp -s before - && echo kept",
-       "0\nkept\n"},
-      {"[ \"$(id -u)\" = 0 ] || exit 77; mkdir sg && chgrp 65534 sg && chmod g+s sg && echo old >sg/out.h &&"
-       " chgrp 0 sg/out.h && \"$0\" in sg/out.h n >/dev/null; echo $?; stat -c %g sg/out.h",
-       "0\n0\n"},
-      // A loop of links, and a chain longer than the system follows.
-      {"ln -s b a && ln -s a b && \"$0\" in a n >/dev/null 2>&1; echo $?; readlink a b",
-       "3\nb\na\n"},
-      {"echo old >l0 && i=0 && while [ $i -lt 41 ]; do ln -s l$i l$((i + 1)); i=$((i + 1)); done;"
-       " \"$0\" in l41 n >/dev/null 2>&1; echo $?; head -c 9 l0; readlink l41",
-       "3\nold\nl40\n"},
-      // A running program is replaced as a linker replaces it.
-      {"cp /bin/sleep prog && ./prog 5 & sleep 0.3; \"$0\" in prog n >/dev/null; echo $?; cmp -s want.h prog && echo replaced;"
-       " kill %1",
-       "0\nreplaced\n"},
-      // A reader that has gone stops the run before OutFile is touched: the
-      // FIFO's reader opens it and exits before the tool starts.
-      {"echo old >out.h && mkfifo gone || exit 1; { exec 3<gone; } & exec 4>gone; wait; rm gone;"
-       " \"$0\" in out.h n >&4; echo $? >status; exec 4>&-; cat status; head -c 9 out.h; ls | wc -l",
-       "141\nold\n4\n"},
-      // Merged into one pipe, the lines keep the order in which they happened.
-      {"\"$0\" in no/such/out.h n 2>&1 | cat", "input file: in, 1000 bytes\n" + tool + ": can't open output file: no/such/out.h\n"},
-  };
-  int skipped = 0;
-  for (const auto& [script, expected] : cases) {
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      if (entry.path().filename() != "in" && entry.path().filename() != "want.h") fs::remove_all(entry.path());
-    }
-    const outcome r = run_shell("cd \"$1\" || exit 1; " + script, {testing::utf8(dir)});
-    if (r.status == 77) {
-      ++skipped;
-      continue;
-    }
-    EXPECT_EQ(r.out, expected) << script << "\n" << r.err;
-  }
-  if (skipped > 0) std::cout << skipped << " case(s) skipped: not root, or no ACLs here\n";
+  const outcome r = run_shell(std::string("cd \"$1\" || exit 1; ") + c.script, {testing::utf8(dir)});
+  if (r.status == 77) GTEST_SKIP() << "needs " << c.needs;
+  EXPECT_EQ(r.out, c.expected) << c.script << "\n" << r.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(OutputFile, FaultPath, ::testing::ValuesIn(fault_cases),
+                         [](const ::testing::TestParamInfo<fault_case>& info) { return info.param.name; });
 
 TEST_F(OutputFile, TheLongestNameIsReplacedInOneStepAndALongerOneRefusedUpFront) {
   const bytes input = {'a', 'b', 'c'};

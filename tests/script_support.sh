@@ -18,6 +18,15 @@ seeded_bytes() {  # count stream
   }'
 }
 
+# The bytes 0 to 255 once each, in order; checked, since awk in a UTF-8
+# locale writes characters, not bytes.
+every_byte_value() {
+  local made
+  made=$(LC_ALL=C awk 'BEGIN { for (i = 0; i < 256; i++) printf "%c", i }' | od -An -v -tx1 | tr -d ' \n')
+  [ "$made" = "$(printf '%02x' $(seq 0 255))" ] || fail "awk wrote other bytes than 0 to 255"
+  LC_ALL=C awk 'BEGIN { for (i = 0; i < 256; i++) printf "%c", i }'
+}
+
 # Waits until the clock has passed the time of every file under the paths
 # given, so that a file written next is newer than all of them even where
 # file times keep whole seconds.
@@ -79,7 +88,7 @@ make_bundle_tree() {  # dir
   mkdir -p "$d/img/deep" "$d/with space" "$d/.git" "$d/.hidden"
   : >"$d/empty"
   printf 'x' >"$d/one"
-  awk 'BEGIN { for (i = 0; i < 256; i++) printf "%c", i }' LC_ALL=C >"$d/img/deep/all.bin"
+  every_byte_value >"$d/img/deep/all.bin"
   seeded_bytes 70000 1 >"$d/img/big.bin"
   printf 'quoted' >"$d/with space/a \"quoted\" name"
   printf 'backslash' >"$d/back\\slash"

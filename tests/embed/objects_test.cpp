@@ -190,8 +190,8 @@ TEST_F(ByteReader, PiecesAreAlignedEachFollowedByAZeroAndHashedAsTheyPass) {
   EXPECT_EQ(reader.state, read_state::done);
   EXPECT_EQ(read, expected);
   EXPECT_EQ(reader.position, static_cast<byte_count>(expected.size()));
-  EXPECT_EQ(reader.hash, hash_bytes(hash_start, {reinterpret_cast<const unsigned char*>(expected.data()),
-                                                 expected.size()}));
+  // The 64-bit FNV-1a of those 9042 bytes, worked out apart from the code.
+  EXPECT_EQ(reader.hash, 0x5ddc91acb30cfe53u);
   const byte_count offsets[] = {0, 16, 32, 9040};
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     EXPECT_EQ(pieces[i].offset, offsets[i]) << i;

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Builds every CMake, C and C++ snippet of README.md and docs/*.md, so that a
+documented example can't break silently. Each CMake snippet is a project of
+its own, with the files it names made up; each C or C++ snippet is compiled
+into the project of the CMake snippet before it in the same file, whose
+headers it uses. Synopses (with <placeholders>) are listed, not built.
+
+Usage: tests/docs_snippets.py REPO PREFIX WORK_DIR
+"""
+import os
+import re
+import subprocess
+import sys
+
+repo, prefix, work = sys.argv[1:4]
+FENCE = re.compile(r"^( *)```([a-z+]*)\n(.*?)^ *```", re.M | re.S)
+PLACEHOLDER = re.compile(r"(?<![$#\w])<[a-z][A-Za-z -]*>")
+CALL = re.compile(r"\b(arraysrc_embed|arraysrc_bundle|add_executable)\(([^)]*)\)")
+# Functions a snippet calls as the reader's own code would: made up here.
+MADE_UP = "static void send(const unsigned char *data, size_t size) { (void)data; (void)size; }\n"
+
+
+def words(arguments):
+    """A call's arguments as CMake splits them: blanks, and double quotes kept together."""
+    return [w.strip('"') for w in re.findall(r'"[^"]*"|\S+', re.sub(r"#[^\n]*", "", arguments))]
+
+
+def project_for(cmake_snippet):
+    """The files a CMake snippet names, its headers, and the main file's source text."""
+    files, headers, targets = {}, [], set()
+    for function, arguments in CALL.findall(cmake_snippet):
+        args = words(arguments)
+        if function == "add_executable":
+            targets.add(args[0])
+            continue
+        if function == "arraysrc_embed":
+            files[args[1]] = b"bytes the docs embed\n"
+            name = args[2]
+        else:
+            name = args[1]
+            if "DIRECTORY" in args:
+                folder = args[args.index("DIRECTORY") + 1]
+                files[f"{folder}/index.html"] = b"<p>index</p>\n"
+                files[f"{folder}/notes.md"] = b"# notes\n"
+        header = args[args.index("HEADER") + 1] if "HEADER" in args else f"{name}.h"
+        headers.append((header, name, function))
+        targets.add(args[0])
+    return files, headers, targets
+
+
+def main_source(headers, fragments, language):
+    lines = [f'#include "{h}"\n' for h, _, _ in headers]
+    lines += ["#include <stddef.h>\n", MADE_UP]
+    body = []
+    for fragment in fragments:
+        for line in fragment.splitlines():
+            (lines if line.startswith("#include") else body).append(line + "\n")
+    uses = [f"  (void)sizeof({name});\n" if function == "arraysrc_embed" else f"  (void){name}_find(\"\");\n"
+            for _, name, function in headers]
+    return "".join(lines) + "int main(void) {\n" + "".join(body) + "".join(uses) + "  return 0;\n}\n"
+
+
+def build(number, source, cmake_snippet, fragments):
+    root = os.path.join(work, f"snippet{number}")
+    os.makedirs(root, exist_ok=True)
+    files, headers, targets = project_for(cmake_snippet)
+    for path, data in files.items():
+        os.makedirs(os.path.dirname(os.path.join(root, path)) or root, exist_ok=True)
+        open(os.path.join(root, path), "wb").write(data)
+    language = "CXX" if any(f[0] in ("cpp", "c++") for f in fragments) else "C"
+    extension = "cpp" if language == "CXX" else "c"
+    main = main_source(headers, [f[1] for f in fragments], language)
+    preamble = [f"cmake_minimum_required(VERSION 3.20)\nproject(snippet LANGUAGES {language})\n"]
+    if "find_package(arraysrc" not in cmake_snippet:
+        preamble.append("find_package(arraysrc CONFIG REQUIRED)\n")
+    made_targets = {m for m in re.findall(r"add_executable\((\S+)", cmake_snippet)}
+    for target in sorted(targets - made_targets):
+        preamble.append(f"add_executable({target} main.{extension})\n")
+    text = "".join(preamble) + cmake_snippet.replace("main.c)", f"main.{extension})")
+    open(os.path.join(root, "CMakeLists.txt"), "w").write(text)
+    open(os.path.join(root, f"main.{extension}"), "w").write(main)
+    for step in (["cmake", "-S", root, "-B", f"{root}/b", "-G", "Ninja", f"-DCMAKE_PREFIX_PATH={prefix}",
+                  "-DCMAKE_BUILD_TYPE=Debug"], ["cmake", "--build", f"{root}/b"]):
+        result = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if result.returncode != 0:
+            return f"{source}: the snippet does not build:\n{text}\n{main}{result.stdout[-2500:]}"
+    for target in sorted(targets):
+        result = subprocess.run([f"{root}/b/{target}"], cwd=root)
+        if result.returncode != 0:
+            return f"{source}: {target} exited with {result.returncode}"
+    return None
+
+
+def main():
+    os.makedirs(work, exist_ok=True)
+    documents = ["README.md"] + sorted(f"docs/{d}" for d in os.listdir(f"{repo}/docs") if d.endswith(".md"))
+    projects, synopses = [], []
+    for document in documents:
+        text = open(f"{repo}/{document}", encoding="utf-8").read()
+        for match in FENCE.finditer(text):
+            indent, language = match.group(1), match.group(2)
+            code = "".join(line[len(indent):] + "\n" for line in match.group(3).splitlines())
+            if language not in ("cmake", "c", "cpp", "c++"):
+                continue
+            where = f"{document}:{text.count(chr(10), 0, match.start()) + 1}"
+            if PLACEHOLDER.search(code):
+                synopses.append(where)
+            elif language == "cmake":
+                projects.append([where, code, []])
+            elif projects and projects[-1][0].startswith(document + ":"):
+                projects[-1][2].append((language, code))
+            else:
+                projects.append([where, "", [(language, code)]])
+    problems = [p for p in (build(i, *project) for i, project in enumerate(projects)) if p]
+    built = len(projects) + sum(len(p[2]) for p in projects)
+    print(f"docs snippets: {built} built in {len(projects)} projects; synopses not built: {', '.join(synopses)}")
+    for problem in problems:
+        print("FAIL: " + problem)
+    return 1 if problems else 0
+
+
+sys.exit(main())
