@@ -46,6 +46,7 @@ TREE_FILES = {
     "docs/notes é.txt": text(20000, "notes é\n"),
     "data/blob.bin": noise(777),
     "data/empty.bin": b"",
+    "data/half.js": noise(5200) + text(2800, "half text\n"),  # saves about a third, between the thresholds
     "semi;colon.txt": text(8000, "semi;colon\n"),
     "shader.GLSL": text(12000, "void main() {}\n"),
     ".hidden/secret.txt": text(9000, "secret\n"),
@@ -395,7 +396,10 @@ def named_cases():
     docs_mime = new_bundle(1)
     docs_mime.update(mime=[("md", "text/markdown; charset=utf-8"), ("glsl", "text/plain")],
                      mime_forms=["quoted", "escaped"], title="the docs' MIME_TYPES md \"text/markdown; charset=utf-8\"")
-    return [(live_with_files, []), (docs_mime, [])]
+    globs = new_bundle(2)
+    globs.update(source="directory", globs=["*.js", "docs/**", ".hidden/**"], excludes=["**/*.png", "*.html"],
+                 hidden=False, title="GLOB and EXCLUDE with '*' in the top folder, '**' below and a dot folder")
+    return [(live_with_files, []), (docs_mime, []), (globs, [])]
 
 
 def configure_alone(root, language, case, generator, configure, problems):

@@ -1,0 +1,61 @@
+#!/bin/bash
+# Plants one-line faults in the sources, one at a time, runs the step of the
+# suite that should catch each, restores the file and says whether it was
+# caught. Run by hand, after the ci preset has built: a fault that passes
+# shows a promise no test keeps.
+# Usage: tests/plant_faults.sh [NAME_FILTER]   (build/ci must be built)
+set -u
+cd "$(dirname "$0")/.."
+build=build/ci
+only=${1:-}
+
+# name | file | sed expression planting the fault | the step that should catch it
+faults=(
+  "live: '..' passes the path check under --hidden|src/embed/live_source.cpp|s/(length == 2 \&\& name\[0\] == '.' \&\& name\[1\] == '.')/(length == 2 \&\& name[0] == '.' \&\& name[1] == '.' \&\& !arraysrc_live_hidden)/|roundtrip:a live bundle: gcc"
+  "live: a changed file is taken at its first reading|src/embed/live_source.cpp|s/#define ARRAYSRC_LIVE_SETTLE_MS 150/#define ARRAYSRC_LIVE_SETTLE_MS 0/|roundtrip:8 readers"
+  "symbols: a bundle's object symbol ignores the files' hashes|src/embed/bundle_text.cpp|s/hexadecimal(file.hash) + ','/hexadecimal(0) + ','/|roundtrip:two runs"
+  "symbols: ELF data symbols have default visibility|src/embed/elf_object.cpp|s/visibility_hidden = 2;/visibility_hidden = 0;/|roundtrip:two runs"
+  "alignment: bundle files aligned to 8, not 16|src/embed/bundle_text.cpp|s/layout.alignment : 16;/layout.alignment : 8;/|roundtrip:gcc -std=c99 bundle"
+  "validators: FNV-1a with another prime|src/embed/byte_reader.cpp|s/hash \*= 0x100000001b3u;/hash *= 0x100000001b5u;/|roundtrip:gcc -std=c99 bundle"
+  "compression: half the minimum saving asked|src/embed/execute.cpp|s/(100 - request.compress_min_saving)/(100 - request.compress_min_saving \/ 2)/|cmake:seeded combinations"
+  "types: extensions compared with their case|src/embed/mime_types.cpp|s/if (lower(a\[i\]) != lower(b\[i\])) return false;/if (lower(a[i]) != b[i]) return false;/|cmake:seeded combinations"
+  "globs: '*' runs past a '/'|src/embed/bundle_files.cpp|s/      if (i < path.size() \&\& path\[i\] == '\/') break;/      (void)0;/|cmake:seeded combinations"
+  "depfiles: walked folders left out|src/embed/bundle_files.cpp|s/prerequisites.insert(prerequisites.end(), folders.begin(), folders.end());/prerequisites.insert(prerequisites.end(), folders.begin(), folders.begin());/|cmake:bundles follow their tree"
+  "options files: a line's last byte dropped|src/embed/options.cpp|s/      expanded.push_back(line);/      expanded.push_back(line.substr(0, line.size() - (line.empty() ? 0 : 1)));/|unit:EmbedOptions.*"
+  "CMake: MIME types split where they hold a ';'|cmake/arraysrc_embed.cmake|s/  foreach(entry IN LISTS arg_MIME_TYPES)/  set(arg_MIME_TYPES \${arg_MIME_TYPES})\n&/|cmake:every CMake, C and C++ snippet"
+)
+
+run_step() {  # kind:filter
+  local kind=${1%%:*} filter=${1#*:}
+  case "$kind" in
+    unit) "$build/tests/arraysrc_tests" --gtest_filter="$filter" ;;
+    roundtrip) ARRAYSRC_TEST_ONLY="$filter" tests/embed_roundtrip.sh "$build/arraysrc-embed" ;;
+    cmake) ARRAYSRC_TEST_ONLY="$filter" tests/cmake_embed.sh "$build" ;;
+  esac
+}
+
+caught=0
+planted=0
+for fault in "${faults[@]}"; do
+  IFS='|' read -r name file expression step <<<"$fault"
+  [[ "$name" == *"$only"* ]] || continue
+  cp "$file" "$file.unplanted"
+  sed -i "$expression" "$file"
+  if cmp -s "$file" "$file.unplanted"; then
+    echo "NOT PLANTED: $name (the line is no longer in $file)"
+  elif ! cmake --build "$build" >/dev/null 2>&1; then
+    echo "caught by the compiler: $name"
+    planted=$((planted + 1)) caught=$((caught + 1))
+  elif run_step "$step" >"$build/planted.log" 2>&1; then
+    echo "MISSED: $name ($step passed)"
+    planted=$((planted + 1))
+  else
+    echo "caught: $name ($step)"
+    planted=$((planted + 1)) caught=$((caught + 1))
+  fi
+  mv "$file.unplanted" "$file"
+  touch "$file"  # newer than what was built of the fault
+done
+cmake --build "$build" >/dev/null 2>&1
+echo "$caught of $planted planted faults caught"
+[ "$caught" -eq "$planted" ]
