@@ -273,7 +273,8 @@ _arraysrc_bundle_files = rule(
 )
 
 def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", align = None, section = None, mime_types = {},
-                    compress = [], compress_min_saving = None, live = False, visibility = None, **kwargs):
+                    compress = [], compress_min_saving = None, compress_all = False, live = False, visibility = None,
+                    **kwargs):
     """Makes `name`, a cc_library providing `<name>.h`: a table of `srcs` sorted by path, and a lookup.
 
     Args:
@@ -292,6 +293,8 @@ def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", align = None, se
         built with --define=arraysrc_compressors=system.
       compress_min_saving: the percentage of a file's size a copy must save
         to be stored (10 when not given).
+      compress_all: also try formats compressed already (images, fonts,
+        archives, audio and video), which are left out otherwise.
       live: embed no bytes: the program reads each source file from where it
         is in the workspace when it runs, so an edit needs no rebuild (a
         select(), such as on compilation_mode "dbg", chooses per build).
@@ -313,7 +316,8 @@ def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", align = None, se
                  [argument for extension, mime in mime_types.items() for argument in
                   ["--mime-type", extension + "=" + mime]] +
                  [argument for codec in compress for argument in ["--compress", codec]] +
-                 (["--compress-min-saving", str(compress_min_saving)] if compress_min_saving != None else []),
+                 (["--compress-min-saving", str(compress_min_saving)] if compress_min_saving != None else []) +
+                 (["--compress-all"] if compress_all else []),
         **hidden
     )
     native.filegroup(name = name + "_headers", srcs = [":" + name + "_files"], output_group = "headers", **hidden)

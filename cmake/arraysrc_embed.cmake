@@ -641,7 +641,7 @@ endfunction()
 #     [DIRECTORY <dir> [GLOB <pattern>...] [EXCLUDE <pattern>...]]
 #     [FILES <file>...] [BASE <dir>] [PREFIX <prefix>] [ALIGN <n>] [SECTION <name>]
 #     [HIDDEN] [MIME_TYPES <extension> <type>...]
-#     [COMPRESS gzip|br...] [COMPRESS_MIN_SAVING <percent>] [LIVE <condition>]
+#     [COMPRESS gzip|br...] [COMPRESS_MIN_SAVING <percent>] [COMPRESS_ALL] [LIVE <condition>]
 #     [HEADER <header-path>] [PRIVATE|PUBLIC|INTERFACE] [OUTPUT_VARIABLE <var>])
 #
 # Embeds many files into <target> at once: "<name>.h" (or HEADER) declares
@@ -653,7 +653,9 @@ endfunction()
 # MIME_TYPES pairs add to or override; `etag` is a quoted hash of the bytes.
 # COMPRESS stores gzip (zlib, level 9) and brotli (quality 11) copies of each
 # file that they shrink by COMPRESS_MIN_SAVING percent (default 10), made
-# once per content; elsewhere gzip_data and br_data are NULL.
+# once per content on every core (ARRAYSRC_JOBS sets how many); elsewhere
+# gzip_data and br_data are NULL. Formats compressed already (images, fonts,
+# archives, audio, video) are not tried unless COMPRESS_ALL is given.
 # In C++17 an entry has `view()` (a std::string_view), in C++20 `bytes()` (a
 # std::span<const std::byte>), and `<name>_all()` ranges over the files.
 # One data source added to <target> defines them over one blob of every
@@ -691,7 +693,7 @@ function(arraysrc_bundle)
   set(name "${ARGV1}")
   set(options "${ARGN}")
   list(REMOVE_AT options 0 1)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "PRIVATE;PUBLIC;INTERFACE;HIDDEN"
+  cmake_parse_arguments(PARSE_ARGV 2 arg "PRIVATE;PUBLIC;INTERFACE;HIDDEN;COMPRESS_ALL"
     "DIRECTORY;BASE;PREFIX;HEADER;OUTPUT_VARIABLE;ALIGN;SECTION;COMPRESS_MIN_SAVING;LIVE"
     "GLOB;EXCLUDE;FILES;MIME_TYPES;COMPRESS")
   _arraysrc_common_checks(arraysrc_bundle "bundle '${name}'" arg ${target} "${name}" "${options}"
@@ -742,6 +744,9 @@ function(arraysrc_bundle)
   endforeach()
   if(DEFINED arg_COMPRESS_MIN_SAVING)
     _arraysrc_arguments(arraysrc_bundle arguments --compress-min-saving "${arg_COMPRESS_MIN_SAVING}")
+  endif()
+  if(arg_COMPRESS_ALL)
+    _arraysrc_arguments(arraysrc_bundle arguments --compress-all)
   endif()
   # Pairs of an extension and its type, over the tool's built-in table. A
   # type may hold a `;` ("text/markdown; charset=utf-8"), which only a

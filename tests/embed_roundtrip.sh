@@ -335,6 +335,7 @@ compressed_copies() {  # how: incbin or template
   seeded_bytes 20000 30 >"$d/web/random.bin"
   printf 'tiny' >"$d/web/tiny.txt"
   : >"$d/web/empty"
+  seq 1 3000 >"$d/web/text.png"  # compressible, but named as a format that is compressed already
   local options=(--incbin-only)
   if [ "$1" = template ]; then
     gcc -c "$work/template.c" -o "$d/template.o"
@@ -346,10 +347,24 @@ compressed_copies() {  # how: incbin or template
   [ "$1" != template ] || objects=("$d/www.o")
   gcc -std=c99 -Wall -Wextra -Werror -I"$d" "$work/copies.c" "$d/www.c" "${objects[@]}" -o "$d/copies" || fail "no build"
   (cd "$d" && ./copies >listed) || fail "exit $?"
-  [ "$(cut -d' ' -f2- "$d/listed")" = "$(printf 'empty - -\nrandom.bin - -\ntext.txt gz br\ntiny.txt - -')" ] ||
+  [ "$(cut -d' ' -f2- "$d/listed")" = "$(printf 'empty - -\nrandom.bin - -\ntext.png - -\ntext.txt gz br\ntiny.txt - -')" ] ||
     fail "stored: $(cat "$d/listed")"
-  gzip -dc "$d/2.gz" | cmp -s - "$d/web/text.txt" || fail "the gzip copy differs"
-  brotli -dc "$d/2.br" | cmp -s - "$d/web/text.txt" || fail "the br copy differs"
+  gzip -dc "$d/3.gz" | cmp -s - "$d/web/text.txt" || fail "the gzip copy differs"
+  brotli -dc "$d/3.br" | cmp -s - "$d/web/text.txt" || fail "the br copy differs"
+  # Asked for, a format compressed already is tried too; and the outputs are
+  # the same bytes whatever the number of threads.
+  local jobs
+  for jobs in 1 4; do
+    mkdir "$d/jobs-$jobs"
+    "$embed" bundle www "$d/jobs-$jobs/www.h" "$d/jobs-$jobs/www.c" --directory "$d/web" --compress gzip \
+      --compress br --compress-all --jobs "$jobs" "${options[@]/$d\/www.o/$d/jobs-$jobs/www.o}" ||
+      fail "arraysrc-embed --jobs $jobs"
+  done
+  for output in www.h $(cd "$d/jobs-1" && echo www.c.arraysrc-compressed/*); do
+    cmp "$d/jobs-1/$output" "$d/jobs-4/${output}" || fail "$output differs between 1 and 4 threads"
+  done
+  [ "$1" != template ] || cmp "$d/jobs-1/www.o" "$d/jobs-4/www.o" || fail "the object differs between 1 and 4 threads"
+  [ "$(ls "$d/jobs-1/www.c.arraysrc-compressed" | wc -l)" = 10 ] || fail "--compress-all left text.png out"
   # Made once per content, and the same bytes every time.
   local cache="$d/www.c.arraysrc-compressed" before
   before=$(ls -l --time-style=+%s.%N "$cache" | md5sum)

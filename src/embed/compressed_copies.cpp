@@ -1,10 +1,13 @@
 #include "embed/compressed_copies.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "embed/embed_text.h"
-#include "files/input_file.h"
+#include "files/file_system.h"
 #include "files/output_file.h"
 
 #if defined(ARRAYSRC_HAVE_ZLIB)
@@ -138,42 +141,96 @@ std::string cached_copy_path(const std::string& cache, codec which, std::uint64_
   return cache + "/" + hexadecimal(hash) + "-" + decimal(size) + (which == codec::gzip ? ".gz" : ".br");
 }
 
-bool compress_file(codec which, const std::string& source, const std::string& target, std::string& problem) {
-  files::input_file input;
-  if (files::open_input(source, input) != files::input_result::opened) {
+bool compress_into(codec which, const std::string& source, std::vector<unsigned char>& copy, std::string& problem) {
+  // Not files::open_input, which may spool through the one shared buffer:
+  // this runs on many threads at once, each with its own.
+  files::file_handle input(files::open_for_reading(source));
+  const files::file_status status = input ? files::status_of(input.get()) : files::file_status{};
+  if (status.kind != files::file_kind::regular) {
     problem = "can't open '" + source + "'";
-    return false;
-  }
-  files::output_file output = files::plan_output(target);
-  if (!files::open_output(output, input.identity)) {
-    problem = "can't write '" + target + "'";
     return false;
   }
   compressor c{which};
   bool ok = start(c);
-  std::vector<unsigned char> out;
-  unsigned char in[piece_size];
-  byte_count left = input.size;
+  std::vector<unsigned char> in(piece_size);
+  auto left = static_cast<byte_count>(status.size);
+  copy.clear();
   while (ok) {
-    const auto want = static_cast<std::size_t>(left < static_cast<byte_count>(sizeof in) ? left : sizeof in);
-    ok = std::fread(in, 1, want, input.stream.get()) == want;
+    const auto want = static_cast<std::size_t>(left < static_cast<byte_count>(piece_size) ? left : piece_size);
+    ok = std::fread(in.data(), 1, want, input.get()) == want;
     left -= static_cast<byte_count>(want);
-    out.clear();
-    ok = ok && step(c, in, want, left == 0, out);
-    ok = ok && std::fwrite(out.data(), 1, out.size(), output.stream.get()) == out.size();
+    ok = ok && step(c, in.data(), want, left == 0, copy);
     if (left == 0) break;
   }
   finish(c);
-  if (!ok) {
-    files::discard_output(output);
-    problem = "can't compress '" + source + "'";
-    return false;
-  }
-  if (!files::commit_output(output, false)) {
+  if (!ok) problem = "can't compress '" + source + "'";
+  return ok;
+}
+
+bool write_copy(const std::vector<unsigned char>& copy, const std::string& target, std::string& problem) {
+  files::output_file output = files::plan_output(target);
+  const bool written = files::open_output(output, files::file_status{}) &&
+                       std::fwrite(copy.data(), 1, copy.size(), output.stream.get()) == copy.size();
+  if (!written) files::discard_output(output);
+  if (!written || !files::commit_output(output, false)) {
     problem = "can't write '" + target + "'";
     return false;
   }
   return true;
+}
+
+namespace {
+
+// The copies being made: workers take the next job while the caller writes
+// the finished ones in order. A worker runs at most `ahead` jobs past the
+// last one written, so memory holds that many copies at most.
+struct copy_work {
+  std::vector<copy_job>& jobs;
+  std::size_t ahead;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::size_t next = 0;
+  std::size_t written = 0;
+  std::vector<bool> finished;
+};
+
+void compress_jobs(copy_work* work) {
+  std::unique_lock<std::mutex> held(work->lock);
+  for (;;) {
+    while (work->next < work->jobs.size() && work->next >= work->written + work->ahead) work->changed.wait(held);
+    if (work->next >= work->jobs.size()) return;
+    copy_job& job = work->jobs[work->next++];
+    held.unlock();
+    job.made = compress_into(job.which, job.source, job.copy, job.problem);
+    held.lock();
+    work->finished[static_cast<std::size_t>(&job - work->jobs.data())] = true;
+    work->changed.notify_all();
+  }
+}
+
+}  // namespace
+
+bool make_copies(std::vector<copy_job>& jobs, unsigned threads, std::string& problem) {
+  copy_work work{jobs, 2 * static_cast<std::size_t>(threads), {}, {}, 0, 0, std::vector<bool>(jobs.size())};
+  std::vector<std::thread> workers;
+  for (unsigned i = 0; i < threads && i < jobs.size(); ++i) workers.emplace_back(compress_jobs, &work);
+  bool ok = true;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    std::unique_lock<std::mutex> held(work.lock);
+    while (!work.finished[i]) work.changed.wait(held);
+    held.unlock();
+    if (ok && !jobs[i].made) {
+      problem = jobs[i].problem;
+      ok = false;
+    }
+    ok = ok && write_copy(jobs[i].copy, jobs[i].target, problem);
+    std::vector<unsigned char>().swap(jobs[i].copy);
+    held.lock();
+    ++work.written;
+    work.changed.notify_all();
+  }
+  for (std::thread& worker : workers) worker.join();
+  return ok;
 }
 
 }  // namespace arraysrc::embed

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "arraysrc/byte_count.h"
 
@@ -22,10 +23,25 @@ const char* missing_library(codec which);
 /// Where the copy of content with `hash` and `size` lies in `cache`.
 std::string cached_copy_path(const std::string& cache, codec which, std::uint64_t hash, byte_count size);
 
-/// Compresses the file at `source` into `target`, replaced in one step: gzip
-/// from zlib at level 9 with no time or name in its header, brotli at quality
-/// 11. Reads and writes a piece at a time, so memory stays bounded whatever
-/// the size. False, with `problem` saying why, when it failed.
-bool compress_file(codec which, const std::string& source, const std::string& target, std::string& problem);
+/// Compresses the regular file at `source` into `copy`: gzip from zlib at
+/// level 9 with no time or name in its header, brotli at quality 11. Safe to
+/// run on several threads at once. False, with `problem` saying why.
+bool compress_into(codec which, const std::string& source, std::vector<unsigned char>& copy, std::string& problem);
+
+/// One copy to make: what `make_copies` fills in.
+struct copy_job {
+  codec which = codec::gzip;
+  std::string source;
+  std::string target;  // where the copy goes, replaced in one step
+  std::vector<unsigned char> copy;
+  std::string problem;
+  bool made = false;
+};
+
+/// Makes every job's copy on up to `threads` threads and writes each to its
+/// target in the jobs' order, holding at most twice `threads` copies in
+/// memory at once; the files written are the same whatever the count. False,
+/// with `problem` saying why, at the first job that failed.
+bool make_copies(std::vector<copy_job>& jobs, unsigned threads, std::string& problem);
 
 }  // namespace arraysrc::embed

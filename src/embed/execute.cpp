@@ -1,6 +1,9 @@
 #include "embed/execute.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "embed/bundle_text.h"
@@ -10,6 +13,7 @@
 #include "embed/embed_text.h"
 #include "embed/live_source.h"
 #include "embed/mach_o_object.h"
+#include "embed/options.h"
 #include "embed/outputs.h"
 #include "files/file_system.h"
 #include "files/messages.h"
@@ -230,6 +234,16 @@ int write_output(run_state& run, const planned_output& output) {
   return status_success;
 }
 
+// How many threads compress: --jobs, else ARRAYSRC_JOBS, else one a
+// hardware thread.
+unsigned compress_threads(const embed_request& request) {
+  unsigned threads = request.jobs;
+  const char* asked = std::getenv("ARRAYSRC_JOBS");
+  if (threads == 0 && asked != nullptr && !parse_jobs(asked, threads)) threads = 0;
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  return threads;
+}
+
 // The compressed copies the bundle stores: each file's bytes hashed, and
 // each copy made once per content into the cache, which keeps only what this
 // run uses. A copy is stored where it saves enough of the size.
@@ -243,16 +257,35 @@ int prepare_copies(run_state& run) {
   const std::string cache = request.compress_cache.empty() ? request.data_source + ".arraysrc-compressed"
                                                            : request.compress_cache;
   if (!make_folder(cache)) return fail(run.program, "can't make folder", cache, status_io_failed);
+  // The copies not in the cache yet, made on every core; then each stored
+  // where it saves enough.
   std::vector<std::string> kept;
+  std::vector<copy_job> jobs;
   for (std::size_t i = 0; i < run.files.size(); ++i) {
-    bundle_file& file = run.files[i];
+    if (!request.compress_all && compressed_already(run.files[i].path)) continue;
     for (const codec which : request.compress) {
       const std::string copy = cached_copy_path(cache, which, pieces[i].hash, pieces[i].size);
-      std::string problem;
-      if (status_of(copy).kind != file_kind::regular && !compress_file(which, file.source, copy, problem)) {
-        return fail(run.program, "can't store a compressed copy", problem, status_io_failed);
-      }
       kept.push_back(base_name(copy));
+      bool queued = false;
+      for (const copy_job& job : jobs) queued = queued || job.target == copy;
+      if (!queued && status_of(copy).kind != file_kind::regular) {
+        copy_job job;
+        job.which = which;
+        job.source = run.files[i].source;
+        job.target = copy;
+        jobs.push_back(std::move(job));
+      }
+    }
+  }
+  std::string problem;
+  if (!make_copies(jobs, compress_threads(request), problem)) {
+    return fail(run.program, "can't store a compressed copy", problem, status_io_failed);
+  }
+  for (std::size_t i = 0; i < run.files.size(); ++i) {
+    bundle_file& file = run.files[i];
+    if (!request.compress_all && compressed_already(file.path)) continue;
+    for (const codec which : request.compress) {
+      const std::string copy = cached_copy_path(cache, which, pieces[i].hash, pieces[i].size);
       input_file made;
       if (const int opened = open_input_or_fail(run.program, copy, made); opened != status_success) return opened;
       const bool saves = made.size * 100 <= pieces[i].size * (100 - request.compress_min_saving) && made.size > 0;

@@ -33,6 +33,13 @@ const mime_entry built_in[] = {
     {"glb", "model/gltf-binary"},               {"gltf", "model/gltf+json"},
 };
 
+// Formats that carry their own compression.
+const char* const compressed_formats[] = {
+    "png", "jpg", "jpeg", "gif", "webp", "avif", "heic", "jxl", "woff", "woff2", "zip", "gz", "tgz", "br", "bz2",
+    "xz", "zst", "7z", "rar", "jar", "apk", "mp3", "m4a", "aac", "ogg", "oga", "opus", "flac", "mp4", "m4v",
+    "webm", "ogv", "mov", "mkv", "avi",
+};
+
 bool same_extension(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -40,6 +47,13 @@ bool same_extension(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
+}
+
+std::string_view extension_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? "" : name.substr(dot + 1);
 }
 
 }  // namespace
@@ -57,11 +71,16 @@ bool parse_mime_override(const std::string& text, mime_override& entry) {
   return !entry.extension.empty() && entry.extension.find('/') == std::string::npos;
 }
 
+bool compressed_already(std::string_view path) {
+  const std::string_view extension = extension_of(path);
+  for (const char* format : compressed_formats) {
+    if (same_extension(format, extension)) return true;
+  }
+  return false;
+}
+
 std::string mime_type(std::string_view path, const std::vector<mime_override>& overrides) {
-  const std::size_t slash = path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const std::size_t dot = name.rfind('.');
-  const std::string_view extension = dot == std::string_view::npos || dot == 0 ? "" : name.substr(dot + 1);
+  const std::string_view extension = extension_of(path);
   for (std::size_t i = overrides.size(); i-- > 0;) {
     if (same_extension(overrides[i].extension, extension)) return overrides[i].type;
   }

@@ -22,6 +22,11 @@ bool parse_mime_override(const std::string& text, mime_override& entry);
 /// "; charset=utf-8"), else "application/octet-stream".
 std::string mime_type(std::string_view path, const std::vector<mime_override>& overrides);
 
+/// True for a file whose extension names a format that is compressed
+/// already (images, fonts, archives, audio and video): gzip and brotli
+/// can't shrink it enough to be worth their time.
+bool compressed_already(std::string_view path);
+
 /// Every extension and its type in the order `mime_type` looks them up: the
 /// overrides, last given first, then the built-in table.
 std::vector<mime_override> mime_lookup_order(const std::vector<mime_override>& overrides);

@@ -19,7 +19,7 @@ constexpr unsigned for_single = for_auto | for_object;
 // How an option's value is read, where it is more than a text or a list entry.
 enum class option_reading {
   as_given, text, align, section, coff, object_template, incbin_only, file, mime_type, hidden, compress, saving,
-  live, not_live,
+  live, not_live, compress_all, jobs,
 };
 
 // One option: its name, its value's name in the usage text (null for a
@@ -88,6 +88,10 @@ const option_spec options[] = {
      .help = "store a copy only when it saves this much of the size (10)", .reading = option_reading::saving},
     {.name = "--compress-cache", .value = "Dir", .commands = for_bundle,
      .help = "keep the compressed copies here, by content", .text = &embed_request::compress_cache},
+    {.name = "--compress-all", .value = nullptr, .commands = for_bundle,
+     .help = "also compress images, fonts, archives, audio and video", .reading = option_reading::compress_all},
+    {.name = "--jobs", .value = "N", .commands = for_bundle,
+     .help = "compress on N threads (ARRAYSRC_JOBS, else every hardware thread)", .reading = option_reading::jobs},
     {.name = "--depfile", .value = "File", .commands = for_bundle,
      .help = "write the files and folders read, for the build tool", .text = &embed_request::depfile},
     {.name = "--depfile-target", .value = "Target", .commands = for_bundle, .help = "the depfile's rule (the header)",
@@ -125,6 +129,16 @@ bool read_command(const std::string& name, embed_command& command) {
   }
   return false;
 }
+
+}  // namespace
+
+bool parse_jobs(const std::string& text, unsigned& jobs) {
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  jobs = static_cast<unsigned>(std::stoul(text));
+  return jobs >= 1 && jobs <= 256;
+}
+
+namespace {
 
 // Sets what `option` sets from `value`; "" or what is wrong with the value.
 std::string apply(const option_spec& option, const std::string& value, embed_request& request) {
@@ -181,6 +195,12 @@ std::string apply(const option_spec& option, const std::string& value, embed_req
       }
       request.compress_min_saving = 0;
       for (const char digit : value) request.compress_min_saving = request.compress_min_saving * 10 + (digit - '0');
+      break;
+    case option_reading::compress_all:
+      request.compress_all = true;
+      break;
+    case option_reading::jobs:
+      if (!parse_jobs(value, request.jobs)) return named + "is no whole number from 1 to 256";
       break;
     case option_reading::live:
     case option_reading::not_live:

@@ -30,6 +30,9 @@ parse_result parse_request(const std::vector<std::string>& arguments, embed_requ
 bool expand_options_files(const std::vector<std::string>& arguments, std::vector<std::string>& expanded,
                           std::string& problem);
 
+/// Reads a thread count from 1 to 256, as --jobs and ARRAYSRC_JOBS give it.
+bool parse_jobs(const std::string& text, unsigned& jobs);
+
 /// The usage text, with "%s" where the program's name goes (three times).
 std::string usage_text();
 

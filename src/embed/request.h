@@ -57,6 +57,8 @@ struct embed_request {
   std::vector<codec> compress;            // the compressed copies to store
   byte_count compress_min_saving = 10;    // percent of the size a copy must save to be stored
   std::string compress_cache;             // where copies are kept by content; "" beside the data source
+  bool compress_all = false;              // also try formats compressed already (images, fonts, archives)
+  unsigned jobs = 0;                      // threads that compress; 0: ARRAYSRC_JOBS, else every hardware thread
   // The program reads the files from their folder when it runs: the build
   // embeds no bytes and depends on none of them.
   bool live = false;

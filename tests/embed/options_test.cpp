@@ -65,6 +65,11 @@ TEST(EmbedOptions, RefusesWhatCantBuildBeforeAnyFileIsTouched) {
       {"object in h.h d a.b c.c", parse_result::refused, "Symbol 'a.b' is no C identifier"},
       {"bundle 9 h.h c.c", parse_result::refused, "'9' is no C identifier"},
       {"bundle n h.h c.c --glob *.png", parse_result::refused, "--glob and --exclude need --directory"},
+      {"bundle n h.h c.c --jobs 0", parse_result::refused, "--jobs '0' is no whole number from 1 to 256"},
+      {"bundle n h.h c.c --jobs 257", parse_result::refused, "--jobs '257' is no whole number from 1 to 256"},
+      {"bundle n h.h c.c --jobs 2x", parse_result::refused, "--jobs '2x' is no whole number from 1 to 256"},
+      {"bundle n h.h c.c --jobs 256 --compress-all", parse_result::request, ""},
+      {"auto in h.h d --jobs 2", parse_result::refused, "--jobs does not apply to the auto mode"},
   };
   for (const refusal_case& c : cases) {
     embed_request request;
