@@ -121,6 +121,7 @@ bundle_expected() {  # dir prefix
 write_bundle_lister() {  # file bundle-name
   sed "s/NAME/$2/g" >"$1" <<'C'
 #include <stdio.h>
+#include <string.h>
 #include "NAME.h"
 #ifdef _WIN32
 #include <fcntl.h>
@@ -160,6 +161,7 @@ static int before(const char *a, const char *b) {
 }
 int main(void) {
   size_t i;
+  static char absent[4096];
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
@@ -167,6 +169,14 @@ int main(void) {
   for (i = 0; NAME_files[i].path != NULL; ++i) {
     const struct arraysrc_file *f = &NAME_files[i];
     if (NAME_find(f->path) != f) return 3;
+    /* No file has these paths, but each may share a slot of the index with one that does. */
+    if (strlen(f->path) < sizeof absent - 2) {
+      absent[0] = '/';
+      strcpy(absent + 1, f->path);
+      if (NAME_find(absent) != NULL || NAME_find(absent + 1) != f) return 14;
+      strcat(absent, "/");
+      if (NAME_find(absent) != NULL || NAME_find(absent + 1) != NULL) return 14;
+    }
     if (f->data[f->size] != 0) return 4;
     if ((size_t)f->data % ALIGNMENT != 0) return 5;
 #ifdef SECTION_NAME

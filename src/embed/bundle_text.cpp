@@ -17,6 +17,23 @@ std::string path_array(const std::string& name, std::size_t index, const std::st
   return text + "0};\n";
 }
 
+// Where each path goes in the lookup's index: a power of two of slots, at
+// least twice the files, each holding 0 or the index of a file plus one at
+// the first free slot from its path's 32-bit FNV-1a hash on.
+std::vector<byte_count> path_slots(const std::vector<bundle_file>& files) {
+  std::size_t size = 1;
+  while (size < 2 * files.size()) size *= 2;
+  std::vector<byte_count> slots(size, 0);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : files[i].path) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    std::size_t slot = hash & (size - 1);
+    while (slots[slot] != 0) slot = (slot + 1) & (size - 1);
+    slots[slot] = static_cast<byte_count>(i + 1);
+  }
+  return slots;
+}
+
 }  // namespace
 
 byte_count file_alignment(const data_layout& layout) {
@@ -200,7 +217,19 @@ std::string bundle_source(const std::string& name, const data_layout& layout, co
     text += "},\n";
   }
   text += "  {0, 0, 0, 0, 0, 0, 0, 0, 0}\n"
-          "};\n"
+          "};\n";
+  // An open-addressed index of the paths' hashes: a lookup hashes the path
+  // once and compares with the few entries at its slot, in tens of
+  // nanoseconds however many files there are.
+  const std::vector<byte_count> slots = path_slots(files);
+  const std::string mask = decimal(static_cast<byte_count>(slots.size() - 1)) + "UL";
+  text += std::string("static const unsigned ") + (files.size() < 65535 ? "short " : "long ") + n +
+          "_arraysrc_slots[" + decimal(static_cast<byte_count>(slots.size())) + "] = {";
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    text += i % 16 == 0 ? "\n  " : " ";
+    text += decimal(slots[i]) + ",";
+  }
+  text += "\n};\n"
           // No library function: this runs in freestanding and firmware builds.
           "static int " + n + "_arraysrc_compare(const char *a, const char *b) {\n"
           "  while (*a != '\\0' && *a == *b) {\n"
@@ -210,18 +239,16 @@ std::string bundle_source(const std::string& name, const data_layout& layout, co
           "  return (int)(unsigned char)*a - (int)(unsigned char)*b;\n"
           "}\n"
           "const struct arraysrc_file *" + n + "_find(const char *path) {\n"
-          "  size_t low = 0;\n"
-          "  size_t high = " + n + "_COUNT;\n"
+          "  unsigned long hash = 2166136261UL;\n"
+          "  const unsigned char *next;\n"
+          "  size_t slot;\n"
           "  if (path == NULL) return NULL;\n"
-          "  while (low < high) {\n"
-          "    const size_t middle = low + (high - low) / 2;\n"
-          "    const int order = " + n + "_arraysrc_compare(path, " + n + "_files[middle].path);\n"
-          "    if (order == 0) return &" + n + "_files[middle];\n"
-          "    if (order < 0) {\n"
-          "      high = middle;\n"
-          "    } else {\n"
-          "      low = middle + 1;\n"
-          "    }\n"
+          "  for (next = (const unsigned char *)path; *next != '\\0'; ++next) {\n"
+          "    hash = ((hash ^ *next) * 16777619UL) & 0xffffffffUL;\n"
+          "  }\n"
+          "  for (slot = (size_t)(hash & " + mask + "); " + n + "_arraysrc_slots[slot] != 0; slot = (slot + 1) & " + mask + ") {\n"
+          "    const struct arraysrc_file *file = &" + n + "_files[" + n + "_arraysrc_slots[slot] - 1];\n"
+          "    if (" + n + "_arraysrc_compare(path, file->path) == 0) return file;\n"
           "  }\n"
           "  return NULL;\n"
           "}\n"
