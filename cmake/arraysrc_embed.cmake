@@ -398,7 +398,8 @@ endfunction()
 # TEMPLATE where GCC or Clang make an object that says which target they
 # compile for, and arraysrc-embed writes an ELF or Mach-O object for it (or,
 # for a target it doesn't know, a data source that assembles the bytes);
-# INCBIN where GCC or Clang assemble the copy for COFF (MinGW); ARRAY where
+# INCBIN where GCC or Clang assemble the copy for COFF (MinGW) or
+# WebAssembly (WASI, Emscripten); ARRAY where
 # the data source includes the array text. `language` is the data source's,
 # or "" where none is compiled.
 function(_arraysrc_data_way fn language out_way out_machine)
@@ -406,9 +407,10 @@ function(_arraysrc_data_way fn language out_way out_machine)
     _arraysrc_coff_machine(${fn} machine)
     set(${out_machine} ${machine} PARENT_SCOPE)
     set(${out_way} COFF PARENT_SCOPE)
-  elseif(CMAKE_${language}_COMPILER_ID MATCHES "^(GNU|Clang|AppleClang)$"
-         AND NOT CMAKE_SYSTEM_NAME MATCHES "^(Emscripten|WASI)$")
-    if(WIN32 OR CYGWIN)
+  elseif(CMAKE_${language}_COMPILER_ID MATCHES "^(GNU|Clang|AppleClang)$")
+    # No object is written for WebAssembly: Clang assembles the bytes there
+    # in a data segment of their own, as for COFF.
+    if(WIN32 OR CYGWIN OR CMAKE_SYSTEM_NAME MATCHES "^(Emscripten|WASI)$")
       set(${out_way} INCBIN PARENT_SCOPE)
     else()
       set(${out_way} TEMPLATE PARENT_SCOPE)

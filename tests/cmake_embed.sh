@@ -730,6 +730,68 @@ CMAKE
   run_case "a MinGW-w64 cross build through add_subdirectory needs a host arraysrc" mingw_cross_build
 fi
 
+# WebAssembly for WASI through cmake/toolchain-wasm32-wasi.cmake: OBJECT
+# (plain, TEXT and ALIGN) and bundles assembled by clang, no array text
+# compiled; AUTO through #embed; every byte checked under Node's WASI.
+if command -v clang-19 >/dev/null && [ -e /usr/include/wasm32-wasi/stdio.h ] && command -v node >/dev/null; then
+  wasi_build() {
+  p="$work/wasi"
+  mkdir -p "$p/www/sub"
+  seeded_bytes 70000 41 >"$p/data.bin"
+  seeded_bytes 3000 42 >"$p/www/sub/image.png" && printf '<p>wasm</p>' >"$p/www/index.html"
+  cat >"$p/main.c" <<'C'
+#include <stdio.h>
+#include "plain.h"
+#include "text.h"
+#include "embedded.h"
+#include "www.h"
+static unsigned long sum(const unsigned char *p, size_t n) { unsigned long s = 0; while (n-- > 0) s += *p++; return s; }
+int main(void) {
+  const struct arraysrc_file *f;
+  printf("%lu %lu\n", (unsigned long)plain_SIZE, sum(plain, plain_SIZE));
+  printf("%lu %lu %d %lu\n", (unsigned long)text_SIZE, sum(text, text_SIZE), text[text_SIZE], (unsigned long)text % 4096);
+  printf("%lu %lu\n", (unsigned long)embedded_SIZE, sum(embedded, embedded_SIZE));
+  for (f = www_files; f->path != NULL; ++f) {
+    printf("%s %lu %lu %d %lu\n", f->path, (unsigned long)f->size, sum(f->data, f->size), www_find(f->path) == f,
+           (unsigned long)f->data % 16);
+  }
+  return www_find("missing") == NULL ? 0 : 1;
+}
+C
+  cat >"$p/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(wasi C)
+find_package(arraysrc CONFIG REQUIRED)
+add_executable(app main.c)
+arraysrc_embed(app data.bin plain MODE OBJECT)
+arraysrc_embed(app data.bin text MODE OBJECT TEXT ALIGN 4096)
+arraysrc_embed(app data.bin embedded)
+arraysrc_bundle(app www DIRECTORY www)
+CMAKE
+  cat >"$p/run.mjs" <<'JS'
+import { readFile } from 'node:fs/promises';
+import { WASI } from 'node:wasi';
+const wasi = new WASI({ version: 'preview1', args: [], env: {}, preopens: {} });
+const module = await WebAssembly.compile(await readFile(process.argv[2]));
+process.exitCode = wasi.start(await WebAssembly.instantiate(module, wasi.getImportObject()));
+JS
+  quiet cmake -S "$p" -B "$p/b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-wasm32-wasi.cmake" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=NEVER
+  quiet cmake --build "$p/b"
+  # AUTO's array text is for compilers without #embed; OBJECT and the bundle have none.
+  if find "$p/b" -name '*arraysrc-array.inc' ! -name 'embedded.h.*' | grep . >/dev/null; then
+    fail "array text for WebAssembly: $(find "$p/b" -name '*arraysrc-array.inc')"
+  fi
+  node --no-warnings "$p/run.mjs" "$p/b/app" >"$p/printed" || fail "the program exited with $?"
+  local data
+  data=$(sum_of "$p/data.bin")
+  printf '%s\n%s 0 0\n%s\n%s\n%s\n' "$data" "$data" "$data" "index.html $(sum_of "$p/www/index.html") 1 0" \
+    "sub/image.png $(sum_of "$p/www/sub/image.png") 1 0" | cmp -s - "$p/printed" ||
+    fail "the program printed: $(cat "$p/printed")"
+  }
+  run_case "WebAssembly for WASI: OBJECT, TEXT, ALIGN, AUTO and a bundle, exact under Node" wasi_build
+fi
+
 if command -v clang-19 >/dev/null && command -v lld-link-19 >/dev/null && command -v wine >/dev/null; then
   clang_cl() {
   p="$work/clang-cl"

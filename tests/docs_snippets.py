@@ -9,6 +9,7 @@ Usage: tests/docs_snippets.py REPO PREFIX WORK_DIR
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -60,7 +61,14 @@ def main_source(headers, fragments, language):
     return "".join(lines) + "int main(void) {\n" + "".join(body) + "".join(uses) + "  return 0;\n}\n"
 
 
-def build(number, source, cmake_snippet, fragments):
+# What a toolchain file of the docs builds: an object and a bundle.
+TOOLCHAIN_PROJECT = """add_executable(app main.c)
+arraysrc_embed(app assets/model.bin model MODE OBJECT TEXT ALIGN 64)
+arraysrc_bundle(app www DIRECTORY web)
+"""
+
+
+def build(number, source, cmake_snippet, fragments, options=(), run_programs=True):
     root = os.path.join(work, f"snippet{number}")
     os.makedirs(root, exist_ok=True)
     files, headers, targets = project_for(cmake_snippet)
@@ -80,11 +88,11 @@ def build(number, source, cmake_snippet, fragments):
     open(os.path.join(root, "CMakeLists.txt"), "w").write(text)
     open(os.path.join(root, f"main.{extension}"), "w").write(main)
     for step in (["cmake", "-S", root, "-B", f"{root}/b", "-G", "Ninja", f"-DCMAKE_PREFIX_PATH={prefix}",
-                  "-DCMAKE_BUILD_TYPE=Debug"], ["cmake", "--build", f"{root}/b"]):
+                  "-DCMAKE_BUILD_TYPE=Debug", *options], ["cmake", "--build", f"{root}/b"]):
         result = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if result.returncode != 0:
             return f"{source}: the snippet does not build:\n{text}\n{main}{result.stdout[-2500:]}"
-    for target in sorted(targets):
+    for target in sorted(targets) if run_programs else []:
         result = subprocess.run([f"{root}/b/{target}"], cwd=root)
         if result.returncode != 0:
             return f"{source}: {target} exited with {result.returncode}"
@@ -94,7 +102,7 @@ def build(number, source, cmake_snippet, fragments):
 def main():
     os.makedirs(work, exist_ok=True)
     documents = ["README.md"] + sorted(f"docs/{d}" for d in os.listdir(f"{repo}/docs") if d.endswith(".md"))
-    projects, synopses = [], []
+    projects, synopses, toolchains = [], [], []
     for document in documents:
         text = open(f"{repo}/{document}", encoding="utf-8").read()
         for match in FENCE.finditer(text):
@@ -105,6 +113,8 @@ def main():
             where = f"{document}:{text.count(chr(10), 0, match.start()) + 1}"
             if PLACEHOLDER.search(code):
                 synopses.append(where)
+            elif language == "cmake" and "CMAKE_SYSTEM_NAME" in code:
+                toolchains.append((where, code))
             elif language == "cmake":
                 projects.append([where, code, []])
             elif projects and projects[-1][0].startswith(document + ":"):
@@ -113,6 +123,20 @@ def main():
                 projects.append([where, "", [(language, code)]])
     problems = [p for p in (build(i, *project) for i, project in enumerate(projects)) if p]
     built = len(projects) + sum(len(p[2]) for p in projects)
+    for i, (where, code) in enumerate(toolchains):
+        compiler = re.search(r"set\(CMAKE_C_COMPILER (\S+)\)", code)
+        sysroot = re.search(r"set\(CMAKE_SYSROOT (\S+)\)", code)
+        if compiler is None or shutil.which(compiler.group(1)) is None or (
+                sysroot and not os.path.isdir(os.path.join(sysroot.group(1), "include", "wasm32-wasi"))):
+            print(f"docs snippets: the toolchain file at {where} has no compiler here; not built")
+            continue
+        toolchain = os.path.join(work, f"toolchain{i}.cmake")
+        open(toolchain, "w").write(code)
+        problem = build(f"-toolchain{i}", where, TOOLCHAIN_PROJECT, [], ["-DCMAKE_TOOLCHAIN_FILE=" + toolchain,
+                        "-DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=NEVER"], run_programs=False)
+        built += 1
+        if problem:
+            problems.append(problem)
     print(f"docs snippets: {built} built in {len(projects)} projects; synopses not built: {', '.join(synopses)}")
     for problem in problems:
         print("FAIL: " + problem)

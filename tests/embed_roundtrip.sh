@@ -29,6 +29,21 @@ command -v x86_64-w64-mingw32-gcc-posix >/dev/null && command -v wine >/dev/null
 command -v i686-w64-mingw32-gcc-posix >/dev/null &&
   table+=("i686-w64-mingw32-gcc-posix:c17:i686-w64-mingw32-g++-posix:c++17:none")
 command -v tcc >/dev/null && table+=("tcc:c99:::")
+# WebAssembly for WASI (clang 19, wasi-libc), run under Node's WASI.
+if command -v clang-19 >/dev/null && [ -e /usr/include/wasm32-wasi/stdio.h ] && command -v node >/dev/null; then
+  mkdir -p "$work/wasm"
+  printf '#!/bin/sh\nexec clang-19 --target=wasm32-wasi --sysroot=/usr "$@"\n' >"$work/wasm/wasm32-wasi-clang"
+  cat >"$work/wasm/run.mjs" <<'JS'
+import { readFile } from 'node:fs/promises';
+import { WASI } from 'node:wasi';
+const wasi = new WASI({ version: 'preview1', args: process.argv.slice(2), env: {}, preopens: {} });
+const module = await WebAssembly.compile(await readFile(process.argv[2]));
+process.exitCode = wasi.start(await WebAssembly.instantiate(module, wasi.getImportObject()));
+JS
+  printf '#!/bin/sh\nexec node --no-warnings "%s" "$@"\n' "$work/wasm/run.mjs" >"$work/wasm/wasi-node"
+  chmod +x "$work/wasm/wasm32-wasi-clang" "$work/wasm/wasi-node"
+  table+=("$work/wasm/wasm32-wasi-clang:c89 c99 c11 c17 c23:::$work/wasm/wasi-node")
+fi
 
 cat >"$work/main.c" <<'C'
 #include <stdio.h>
@@ -650,20 +665,47 @@ mach_o_trip() {  # arch
 }
 # A template no writer understands (clang's LTO bitcode): one line says so,
 # the data source assembles the bytes, and the template stands as the object.
-fallback() {  # what
-  local d
+# Every kind of object a compiler may hand over as a template: the writers'
+# own formats get an object; WebAssembly, silently, a data source that
+# assembles the bytes; anything else one line saying so, a data source that
+# assembles them where the compiler can, and the array text for one that
+# can't. Each is compiled, linked and run where its toolchain is here.
+fallback() {  # kind
+  local d cc=(gcc) runner=() link=() said
   d=$(mktemp -d "$work/fallback.XXXXXX")
-  clang-19 -flto=thin -c "$work/template.c" -o "$d/template.o" || fail "no template"
+  link=("$d/data.o")
+  case "$1" in
+    elf) gcc -c "$work/template.c" -o "$d/template.o" ;;
+    wasm) cc=("$work/wasm/wasm32-wasi-clang") runner=("$work/wasm/wasi-node") link=()
+      "${cc[@]}" -c "$work/template.c" -o "$d/template.o" ;;
+    bitcode) cc=(clang-19 -flto=thin -fuse-ld=lld)
+      "${cc[@]}" -c "$work/template.c" -o "$d/template.o" ;;
+    coff) cc=(x86_64-w64-mingw32-gcc-posix) runner=(wine)
+      "${cc[@]}" -c "$work/template.c" -o "$d/template.o" ;;
+    archive) gcc -c "$work/template.c" -o "$d/t.o" && ar rcs "$d/template.o" "$d/t.o" ;;
+    garbage) printf 'no object at all' >"$d/template.o" && link=() ;;
+  esac
   "$embed" object "$work/distinct.bin" "$d/data.h" data arraysrc_target_data "$d/data.c" \
     --template "$d/template.o" --object "$d/data.o" 2>"$d/said" || fail "arraysrc-embed"
-  [ "$(wc -l <"$d/said")" = 1 ] && grep -q "is no ELF or Mach-O object; the data source assembles the bytes" \
-    "$d/said" || { cat "$d/said"; fail "no one line"; }
-  [ ! -e "$d/data.h.arraysrc-array.inc" ] || fail "array text that no compiler reads"
-  clang-19 -flto=thin -fuse-ld=lld -DSHARED_COPY -I"$d" "$work/main.c" "$work/other.c" "$d/data.c" "$d/data.o" \
-    -o "$d/prog" || fail "no build"
-  "$d/prog" | cmp -s "$work/distinct.bin" - || fail "round trip differs"
+  said=$(cat "$d/said")
+  case "$1" in
+    elf | wasm) [ -z "$said" ] || fail "a template understood was said to be not: $said"
+      [ ! -e "$d/data.h.arraysrc-array.inc" ] || fail "array text that no compiler reads" ;;
+    *) [[ "$said" == *"the data source assembles the bytes with .incbin instead" ]] &&
+        [ "$(wc -l <"$d/said")" = 1 ] || fail "not one line saying so: $said"
+      [ -e "$d/data.h.arraysrc-array.inc" ] || fail "no array text for a compiler that can't assemble" ;;
+  esac
+  "${cc[@]}" -std=c99 -Wall -Wextra -Werror -DSHARED_COPY -I"$d" "$work/main.c" "$work/other.c" "$d/data.c" \
+    "${link[@]}" -o "$d/prog" || fail "no build"
+  [ "$1" != coff ] || mv "$d/prog.exe" "$d/prog"
+  "${runner[@]}" "$d/prog" | cmp -s "$work/distinct.bin" - || fail "round trip differs"
   rm -rf "$d"
 }
+for kind in elf archive garbage; do run_case "a template that is $kind" fallback $kind; done
+command -v clang-19 >/dev/null && command -v ld.lld-19 >/dev/null && run_case "a template of LLVM bitcode" fallback bitcode
+[ -d "$work/wasm" ] && run_case "a template for WebAssembly" fallback wasm
+command -v x86_64-w64-mingw32-gcc-posix >/dev/null && command -v wine >/dev/null &&
+  run_case "a template that is COFF" fallback coff
 if command -v clang-19 >/dev/null && command -v ld.lld-19 >/dev/null; then
   for row in "${targets[@]}"; do
     IFS=: read -r triple flags runner <<<"$row"
@@ -682,7 +724,6 @@ if command -v clang-19 >/dev/null && command -v ld.lld-19 >/dev/null; then
   run_case "x86-64 objects keep IBT and SHSTK" protections x86_64-linux-gnu -fcf-protection=full "IBT, SHSTK"
   run_case "aarch64 objects keep BTI" protections aarch64-linux-gnu -mbranch-protection=standard BTI
   for arch in arm64 x86_64; do run_case "a Mach-O $arch object links and reads back" mach_o_trip "$arch"; done
-  run_case "a template no writer understands" fallback
 fi
 
 # MSVC's way, with clang 19 standing in for cl: clang-cl at /W4 /WX without

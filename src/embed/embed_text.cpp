@@ -96,7 +96,7 @@ std::string layout_macro(const std::string& macro, byte_count alignment, const s
 }
 
 const char* const gnu_assembler_condition =
-    "#if defined(__GNUC__) && (defined(__ELF__) || defined(_WIN32) || defined(__APPLE__))\n";
+    "#if defined(__GNUC__) && (defined(__ELF__) || defined(_WIN32) || defined(__APPLE__) || defined(__wasm__))\n";
 
 std::string incbin_definition(const std::string& symbol, const std::string& bytes_path, bool has_bytes,
                               byte_count size, byte_count alignment, const std::string& section,
@@ -117,6 +117,9 @@ std::string incbin_definition(const std::string& symbol, const std::string& byte
             "#endif\n"
           : "    \".pushsection " + elf_section + ",\\\"a\\\",%progbits\\n\"\n";
   const std::string coff_section = section.empty() ? ".rdata$" + s : section;
+  // WebAssembly's assembler has no .pushsection: the data goes into a data
+  // segment of its own, and the code section is taken up again after it.
+  const std::string wasm_section = section.empty() ? ".rodata." + s : section;
   const std::string mach_o_section = section.empty() ? ".const" : ".section " + section;
   const std::string bytes = has_bytes ? ".incbin \\\"" + assembler_string_literal(bytes_path) + "\\\"\\n"
                                       : ".byte 0\\n";
@@ -132,11 +135,16 @@ std::string incbin_definition(const std::string& symbol, const std::string& byte
          "#elif defined(_WIN32)\n"
          // COFF has no .pushsection; the section is left for .text again below.
          "    \".section " + coff_section + ",\\\"dr\\\"\\n.globl " + s + "\\n\"\n"
+         "#elif defined(__wasm__)\n"
+         "    \".section " + wasm_section + ",\\\"\\\",@\\n.globl " + s + "\\n.hidden " + s + "\\n.type " + s +
+         ",@object\\n\"\n"
          "#else\n" + mach_o_lines +
          "#endif\n"
          "    \".balign " + decimal(alignment > 0 ? alignment : 16) + "\\n" + s + ":\\n" + bytes + "\"\n"
          "#if defined(__ELF__)\n"
          "    \".size " + s + ", .-" + s + "\\n.popsection\\n\"\n"
+         "#elif defined(__wasm__)\n"
+         "    \".size " + s + ", .-" + s + "\\n.text\\n\"\n"
          "#else\n"
          "    \".text\\n\"\n"
          "#endif\n"

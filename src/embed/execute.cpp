@@ -427,10 +427,15 @@ int read_target(const std::string& program, embed_request& request) {
     return problem_on_mach_o.empty() ? status_success : refuse(program, problem_on_mach_o);
   }
   // Never a wrong object: the compiler assembles the bytes, and the template
-  // itself, an empty object, stands where the data's object would.
+  // itself, an empty object, stands where the data's object would. A
+  // WebAssembly compiler assembles them in a data segment of their own; for
+  // a template of no target known here, the array text is written too, for
+  // a compiler that can't assemble them.
+  request.format = object_format::data_source;
+  if (bytes.compare(0, 4, std::string("\0asm", 4)) == 0) return status_success;
   std::fprintf(stderr, "%s: '%s' is %s; the data source assembles the bytes with .incbin instead\n",
                program.c_str(), request.template_path.c_str(), problem.c_str());
-  request.format = object_format::data_source;
+  request.array_text = true;
   return status_success;
 }
 

@@ -18,11 +18,10 @@ std::string beside(const char* option, const std::string& given, const std::stri
 }
 
 // The array text is for compilers that neither #embed nor assemble: a
-// template says the compiler is GCC or Clang, which assemble the bytes where
-// no object is written for them.
-bool writes_array_text(const embed_request& request) {
-  return request.array_text && request.template_path.empty();
-}
+// template understood says the compiler is GCC or Clang, which assemble the
+// bytes where no object is written for them; one of a target not known here
+// (read_target) may come from any compiler, which may need it.
+bool writes_array_text(const embed_request& request) { return request.array_text; }
 
 // Where the object of a template goes: given, else beside the data source.
 std::string object_path(const embed_request& request) {
