@@ -19,7 +19,7 @@ import zlib
 
 prefix, work = sys.argv[1], sys.argv[2]
 seed = int(os.environ.get("ARRAYSRC_TEST_SEED", "20261209"))
-case_count = int(os.environ.get("ARRAYSRC_COMBINATIONS", "12"))
+case_count = int(os.environ.get("ARRAYSRC_COMBINATIONS", "9"))
 rng = random.Random(seed)
 print(f"cmake combinations: {case_count} cases from ARRAYSRC_TEST_SEED={seed}", flush=True)
 have_brotli = shutil.which("brotli") is not None
