@@ -480,6 +480,61 @@ done
 }
 run_case "bundles follow their tree: files added, removed, changed and touched (Ninja and Makefiles)" bundles_follow_their_tree
 
+# Past 10,000 files the depfile names none of them (Ninja would read it on
+# every run, in time growing faster than its length): the rule runs on every
+# build, and the tool's manifest ends an unchanged run after the walk.
+many_files() {
+for generator in Ninja "Unix Makefiles"; do
+  local p="$work/many-${generator// /}" b
+  b="$p/b"
+  mkdir -p "$p"
+  python3 -c 'import os, sys
+for i in range(10050):
+    os.makedirs(f"{sys.argv[1]}/d{i % 100}", exist_ok=True)
+    open(f"{sys.argv[1]}/d{i % 100}/f{i}.txt", "w").write(f"file {i}\n")' "$p/www"
+  write_bundle_lister "$p/list.c" www
+  cat >"$p/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(many C)
+find_package(arraysrc CONFIG REQUIRED)
+add_executable(lister list.c)
+arraysrc_bundle(lister www DIRECTORY www)
+CMAKE
+  expected() {  # the lister's output, worked out apart from it
+    python3 -c 'import os, sys
+root = sys.argv[1]
+paths = sorted((os.path.relpath(os.path.join(d, f), root) for d, _, fs in os.walk(root) for f in fs), key=os.fsencode)
+out = sys.stdout.buffer
+for path in paths:
+    data = open(os.path.join(root, path), "rb").read()
+    out.write(os.fsencode(path) + b"\0" + str(len(data)).encode() + b"\n" + data)' "$p/www"
+  }
+  check_many() {  # what
+    "$b/lister" >"$p/listed" || fail "$generator $1: the lister exited with $?"
+    expected | cmp -s - "$p/listed" || fail "$generator $1: the bundle differs from the tree"
+  }
+  quiet cmake -S "$p" -B "$b" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix"
+  quiet cmake --build "$b"
+  check_many "first build"
+  [ "$(grep -c . "$b/lister_arraysrc/1.d")" -le 5 ] || fail "$generator: the depfile names the files"
+  local before
+  before=$(mtimes "$b")
+  quiet cmake --build "$b"
+  [ "$(mtimes "$b")" = "$before" ] || fail "$generator: an unchanged tree recompiled something"
+  wait_past "$p"
+  printf 'changed\n' >"$p/www/d7/f7.txt"
+  quiet cmake --build "$b"
+  check_many "after an edit"
+  printf 'added\n' >"$p/www/d3/new.txt"
+  quiet cmake --build "$b"
+  check_many "after an addition"
+  rm "$p/www/d5/f105.txt"
+  quiet cmake --build "$b"
+  check_many "after a deletion"
+done
+}
+run_case "a bundle of 10,050 files checks its tree itself: nothing rebuilt unchanged; edits, additions, deletions (Ninja and Makefiles)" many_files
+
 # The Make recipe of examples/make: files edited, added and deleted follow.
 make_recipe() {
   local p="$work/make"

@@ -22,6 +22,7 @@ faults=(
   "globs: '*' runs past a '/'|src/embed/bundle_files.cpp|s/      if (i < path.size() \&\& path\[i\] == '\/') break;/      (void)0;/|cmake:seeded combinations"
   "lookup: a slot's file taken when its path sorts after the one looked for|src/embed/bundle_text.cpp|s/_arraysrc_compare(path, file->path) == 0) return file;/_arraysrc_compare(path, file->path) <= 0) return file;/|roundtrip:gcc -std=c99 bundle"
   "WebAssembly: data sources don't assemble for wasm|src/embed/embed_text.cpp|s/ .. defined(__wasm__))/)/|cmake:WebAssembly"
+  "manifest: an unchanged run trusted without comparing|src/embed/execute.cpp|s/ \&\& previous == manifest_text(run);/;/|cmake:10,050 files"
   "depfiles: walked folders left out|src/embed/bundle_files.cpp|s/prerequisites.insert(prerequisites.end(), folders.begin(), folders.end());/prerequisites.insert(prerequisites.end(), folders.begin(), folders.begin());/|cmake:bundles follow their tree"
   "options files: a line's last byte dropped|src/embed/options.cpp|s/      expanded.push_back(line);/      expanded.push_back(line.substr(0, line.size() - (line.empty() ? 0 : 1)));/|unit:EmbedOptions.*"
   "CMake: MIME types split where they hold a ';'|cmake/arraysrc_embed.cmake|s/  foreach(entry IN LISTS arg_MIME_TYPES)/  set(arg_MIME_TYPES \${arg_MIME_TYPES})\n&/|cmake:every CMake, C and C++ snippet"

@@ -98,7 +98,9 @@ bool walk(walk_state& state, const std::vector<file_status>& skip, const std::st
       ancestors.pop_back();
       if (!walked) return false;
     } else if (status.kind == file_kind::regular && !contains(skip, status) && selected(state, relative + name)) {
-      files.push_back(bundle_file{selection.prefix + relative + name, path});
+      bundle_file file{selection.prefix + relative + name, path};
+      file.seen = status;
+      files.push_back(std::move(file));
     }
   }
   return true;

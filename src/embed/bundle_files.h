@@ -26,6 +26,7 @@ struct bundle_file {
   std::string br_source = std::string();
   byte_count br_offset = 0;
   byte_count br_size = 0;
+  files::file_status seen = files::file_status();  // as the walk found it; `missing` for a listed file
 };
 
 /// Which files a bundle holds, as the command line gives them.

@@ -36,6 +36,7 @@ struct run_state {
   live_bundle live;                  // what a live bundle reads, where it is one
   embedded_data data;
   std::string blob_symbol;  // the blob's, where it is an object of its own
+  bool unchanged = false;   // a manifest says the outputs are what this run would write
 };
 
 // The status of an output written from `reader`, with the message naming
@@ -134,6 +135,58 @@ int write_blob_object(run_state& run, const std::string& path) {
   return status;
 }
 
+// Past the depfile limit a depfile would cost the build tools more than the
+// walk does (Ninja reads it on every run, in time that grows faster than its
+// length), so it names the lists and a file that is never made, and the rule
+// runs on every build; a manifest of every input's size, time and identity,
+// beside the depfile, then ends an unchanged run after the walk.
+bool checks_itself(const run_state& run) {
+  const embed_request& request = run.request;
+  return !request.depfile.empty() && !request.live && run.files.size() > request.depfile_limit;
+}
+
+std::string manifest_path(const embed_request& request) { return request.depfile + ".manifest"; }
+
+// One input in the manifest: its name in the bundle, its path, and the
+// state that any change to it changes (as the walk saw it, where it did).
+std::string manifest_line(const std::string& name, const std::string& path, file_status status = file_status()) {
+  if (status.kind == file_kind::missing) status = status_of(path);
+  return name + '\t' + path + '\t' + decimal(static_cast<byte_count>(status.kind)) + '\t' +
+         hexadecimal(status.size) + '\t' + hexadecimal(status.modified) + '\t' + hexadecimal(status.device) + '\t' +
+         hexadecimal(status.index) + '\n';
+}
+
+// The whole of a small file; false if it can't be read.
+bool read_text(const std::string& path, std::string& text) {
+  file_handle file(open_for_reading(path));
+  if (!file) return false;
+  char piece[65536];
+  for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file.get())) > 0;) text.append(piece, got);
+  return !std::ferror(file.get());
+}
+
+// What this run would read, as it stands: the command line, each input's
+// state, and whether every output is there.
+std::string manifest_text(const run_state& run) {
+  const embed_request& request = run.request;
+  std::string text = "arraysrc-embed manifest " + hexadecimal(request.arguments_hash) + "\n";
+  for (const std::string& list : request.file_lists) text += manifest_line("", list);
+  if (!request.template_path.empty()) text += manifest_line("", request.template_path);
+  for (const bundle_file& file : run.files) text += manifest_line(file.path, file.source, file.seen);
+  for (const planned_output& output : run.plan.outputs) {
+    if (output.kind != output_kind::depfile) text += (status_of(output.path).kind == file_kind::regular ? "+" : "-") + output.path + '\n';
+  }
+  return text;
+}
+
+std::string depfile_of(const run_state& run) {
+  const embed_request& request = run.request;
+  if (!checks_itself(run)) return depfile_text(request.depfile_target, run.files, run.folders);
+  std::vector<std::string> prerequisites = request.file_lists;
+  prerequisites.push_back(request.depfile + ".every-build");
+  return depfile_text(request.depfile_target, {}, prerequisites);
+}
+
 // One output, from the input (or the blob) and what the outputs before it left.
 int write_output(run_state& run, const planned_output& output) {
   const embed_request& request = run.request;
@@ -228,8 +281,7 @@ int write_output(run_state& run, const planned_output& output) {
     case output_kind::live_source:
       return reported(run.program, path, write_text(path, live_source(run.live), none));
     case output_kind::depfile:
-      return reported(run.program, path,
-                      write_text(path, depfile_text(request.depfile_target, run.files, run.folders), none));
+      return reported(run.program, path, write_text(path, depfile_of(run), none));
   }
   return status_success;
 }
@@ -372,7 +424,15 @@ int gather_files(run_state& run) {
     return listed_status;
   }
   if (!sort_files(bundled, problem)) return refuse(run.program, "two files have the path '" + problem + "'");
-  return request.live ? record_live(run) : prepare_copies(run);
+  if (request.live) return record_live(run);
+  if (checks_itself(run)) {
+    std::string previous;
+    run.unchanged = read_text(manifest_path(request), previous) && previous == manifest_text(run);
+    if (run.unchanged) return status_success;
+  }
+  // A run that stops half-way leaves no manifest to trust.
+  (void)remove_if_present(manifest_path(request));
+  return prepare_copies(run);
 }
 
 // The blob's size as the files stand: each piece aligned, then its zero byte.
@@ -450,12 +510,17 @@ int execute_plan(const std::string& program, const embed_request& request, const
                           ? gather_files(run)
                           : open_input_or_fail(program, request.input, run.input);
   if (started != status_success) return started;
+  if (run.unchanged) return status_success;
   if (const int limited = refuse_oversized(run); limited != status_success) return limited;
   run.data.size = run.input.size;
   for (const planned_output& output : plan.outputs) {
     if (const int status = write_output(run, output); status != status_success) return status;
   }
   for (const std::string& stale : plan.stale) (void)remove_if_present(stale);
+  if (checks_itself(run)) {
+    const std::string manifest = manifest_path(request);
+    return reported(program, manifest, write_text(manifest, manifest_text(run), file_status{}));
+  }
   return status_success;
 }
 

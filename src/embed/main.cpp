@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "embed/byte_reader.h"
 #include "embed/execute.h"
 #include "embed/options.h"
 #include "embed/plan.h"
@@ -37,6 +38,11 @@ int run_embed(const std::vector<std::string>& given) {
   std::string problem;
   std::vector<std::string> arguments;
   if (!embed::expand_options_files(given, arguments, problem)) return files::refuse(program, problem);
+  // Every argument, for a manifest that must match only the same command.
+  std::string joined = ARRAYSRC_VERSION;
+  for (const std::string& argument : arguments) joined += '\0' + argument;
+  request.arguments_hash = embed::hash_bytes(embed::hash_start, {reinterpret_cast<const unsigned char*>(joined.data()),
+                                                                 joined.size()});
   switch (embed::parse_request(arguments, request, problem)) {
     case embed::parse_result::help:
       std::printf(usage.c_str(), program.c_str(), program.c_str(), program.c_str());

@@ -19,7 +19,7 @@ constexpr unsigned for_single = for_auto | for_object;
 // How an option's value is read, where it is more than a text or a list entry.
 enum class option_reading {
   as_given, text, align, section, coff, object_template, incbin_only, file, mime_type, hidden, compress, saving,
-  live, not_live, compress_all, jobs,
+  live, not_live, compress_all, jobs, depfile_limit,
 };
 
 // One option: its name, its value's name in the usage text (null for a
@@ -96,6 +96,8 @@ const option_spec options[] = {
      .help = "write the files and folders read, for the build tool", .text = &embed_request::depfile},
     {.name = "--depfile-target", .value = "Target", .commands = for_bundle, .help = "the depfile's rule (the header)",
      .text = &embed_request::depfile_target},
+    {.name = "--depfile-limit", .value = "N", .commands = for_bundle,
+     .help = "past N files (10000), check them each run instead of naming them", .reading = option_reading::depfile_limit},
 };
 
 const option_spec* find_option(const std::string& name) {
@@ -198,6 +200,12 @@ std::string apply(const option_spec& option, const std::string& value, embed_req
       break;
     case option_reading::compress_all:
       request.compress_all = true;
+      break;
+    case option_reading::depfile_limit:
+      if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) {
+        return named + "is no whole number below a billion";
+      }
+      request.depfile_limit = std::stoull(value);
       break;
     case option_reading::jobs:
       if (!parse_jobs(value, request.jobs)) return named + "is no whole number from 1 to 256";

@@ -1,6 +1,7 @@
 // What one run of arraysrc-embed is asked to make, as its command line gives it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ struct embed_request {
   std::vector<std::string> file_lists;  // files listing more files, one a line
   std::string depfile;
   std::string depfile_target;  // the depfile's rule: the header unless given
+  // Past this many files the depfile names none of them: the rule runs on
+  // every build, and a manifest beside the depfile ends an unchanged run early.
+  std::uint64_t depfile_limit = 10000;
+  std::uint64_t arguments_hash = 0;  // of the whole command line, for that manifest
   std::vector<mime_override> mime_types;  // over the built-in table
   std::vector<codec> compress;            // the compressed copies to store
   byte_count compress_min_saving = 10;    // percent of the size a copy must save to be stored

@@ -34,6 +34,12 @@ file_status describe(int result, const struct stat& info) {
                                         : file_kind::other;
   status.device = static_cast<std::uint64_t>(info.st_dev);
   status.index = static_cast<std::uint64_t>(info.st_ino);
+#if defined(__APPLE__)
+  const struct timespec& changed = info.st_mtimespec;
+#else
+  const struct timespec& changed = info.st_mtim;
+#endif
+  status.modified = static_cast<std::uint64_t>(changed.tv_sec) * 1000000000u + static_cast<std::uint64_t>(changed.tv_nsec);
   return status;
 }
 

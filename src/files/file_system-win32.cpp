@@ -54,6 +54,8 @@ file_status describe(HANDLE handle) {
                                                                    : file_kind::regular;
   status.device = info.dwVolumeSerialNumber;
   status.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  status.modified = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                    info.ftLastWriteTime.dwLowDateTime;
   if (status.kind == file_kind::regular) {
     status.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   }

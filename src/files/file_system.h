@@ -46,6 +46,7 @@ struct file_status {
   std::uint64_t device = 0;
   std::uint64_t index = 0;
   std::uint64_t size = 0;  // a regular file's
+  std::uint64_t modified = 0;  // the time of its last change, in the platform's finest unit
   bool denied = false;     // missing to us: there, but not to be looked at (no search permission)
 };
 
