@@ -169,7 +169,10 @@ bool read_text(const std::string& path, std::string& text) {
 // state, and whether every output is there.
 std::string manifest_text(const run_state& run) {
   const embed_request& request = run.request;
-  std::string text = "arraysrc-embed manifest " + hexadecimal(request.arguments_hash) + "\n";
+  // The program itself too, where it was run by its path: a rebuilt tool of
+  // one version may write other outputs.
+  std::string text = "arraysrc-embed manifest " + hexadecimal(request.arguments_hash) + "\n" +
+                     manifest_line("", run.program);
   for (const std::string& list : request.file_lists) text += manifest_line("", list);
   if (!request.template_path.empty()) text += manifest_line("", request.template_path);
   for (const bundle_file& file : run.files) text += manifest_line(file.path, file.source, file.seen);

@@ -70,6 +70,8 @@ TEST(EmbedOptions, RefusesWhatCantBuildBeforeAnyFileIsTouched) {
       {"bundle n h.h c.c --jobs 2x", parse_result::refused, "--jobs '2x' is no whole number from 1 to 256"},
       {"bundle n h.h c.c --jobs 256 --compress-all", parse_result::request, ""},
       {"auto in h.h d --jobs 2", parse_result::refused, "--jobs does not apply to the auto mode"},
+      {"bundle n h.h c.c --depfile-limit 1e6", parse_result::refused,
+       "--depfile-limit '1e6' is no whole number below a billion"},
   };
   for (const refusal_case& c : cases) {
     embed_request request;
