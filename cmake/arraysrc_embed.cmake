@@ -303,7 +303,7 @@ function(_arraysrc_rule target count generated_dir comment outputs_var depends_v
   set(arguments "${${arguments_var}}")
   set(depfile_arguments)
   if(depfile)
-    _arraysrc_arguments(${target} arguments --depfile "${depfile}" --depfile-target "${rule_output}")
+    _arraysrc_arguments(arraysrc arguments --depfile "${depfile}" --depfile-target "${rule_output}")
     set(depfile_arguments DEPFILE "${depfile}")
   endif()
   _arraysrc_rule_file("${generated_dir}" ${count} ".options" options_file)
