@@ -42,7 +42,8 @@ process.exitCode = wasi.start(await WebAssembly.instantiate(module, wasi.getImpo
 JS
   printf '#!/bin/sh\nexec node --no-warnings "%s" "$@"\n' "$work/wasm/run.mjs" >"$work/wasm/wasi-node"
   chmod +x "$work/wasm/wasm32-wasi-clang" "$work/wasm/wasi-node"
-  table+=("$work/wasm/wasm32-wasi-clang:c89 c99 c11 c17 c23:::$work/wasm/wasi-node")
+  # The target, not the language modes, is what this row adds: clang 19 runs them all above.
+  table+=("$work/wasm/wasm32-wasi-clang:c99 c23:::$work/wasm/wasi-node")
 fi
 
 cat >"$work/main.c" <<'C'
