@@ -19,7 +19,7 @@ prefix="$work/prefix"
 # The longest case starts first, so the others run beside it.
 run_case "seeded combinations of arraysrc_bundle and arraysrc_embed under three generators" \
   python3 "$repo/tests/cmake_combinations.py" "$prefix" "$work/combinations"
-run_case "every CMake, C and C++ snippet of the docs builds" \
+run_case "every CMake, C, C++ and Meson snippet of the docs builds" \
   python3 "$repo/tests/docs_snippets.py" "$repo" "$prefix" "$work/snippets"
 
 

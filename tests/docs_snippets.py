@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Builds every CMake, C and C++ snippet of README.md and docs/*.md, so that a
-documented example can't break silently. Each CMake snippet is a project of
+"""Builds every CMake, C, C++ and Meson snippet of README.md and docs/*.md, so
+that a documented example can't break silently. Each CMake snippet is a project of
 its own, with the files it names made up; each C or C++ snippet is compiled
 into the project of the CMake snippet before it in the same file, whose
 headers it uses. Synopses (with <placeholders>) are listed, not built.
@@ -99,15 +99,74 @@ def build(number, source, cmake_snippet, fragments, options=(), run_programs=Tru
     return None
 
 
+MESON_TARGET = re.compile(r"(\w+) = custom_target\((.*?)\)\n(?=\w|$)", re.S)
+
+
+def meson_project(snippet):
+    """The files a Meson snippet names, and for each custom target that makes
+    a header, that header and a use of what it declares."""
+    files, made = {"template.c": b"typedef int arraysrc_template;\n"}, {}
+    for variable, call in MESON_TARGET.findall(snippet + "\n"):
+        for source in re.findall(r"input : \[?'([^']+\.(?:png|txt|bin))'", call):
+            files[source] = b"bytes the docs embed\n"
+        for folder in re.findall(r"current_source_dir\(\) / '([^']+)'", call):
+            files[f"{folder}/index.html"] = b"<p>index</p>\n"
+        header = re.search(r"output : \[?'([^']+\.h)'", call)
+        if header is None:
+            continue  # the template
+        arguments = re.findall(r"'([^']*)'", call[call.index("command"):])
+        if "bundle" in arguments:
+            made[variable] = (header.group(1), f"(void){arguments[arguments.index('bundle') + 1]}_find(\"\")")
+        elif "@OUTPUT0@" in arguments:
+            made[variable] = (header.group(1), f"(void){arguments[arguments.index('@OUTPUT0@') + 1]}[0]")
+        else:
+            made[variable] = (header.group(1), f"(void){arguments[-1]}[0]")
+    return files, made
+
+
+def main_using(uses):
+    return "".join(f'#include "{h}"\n' for h, _ in uses) + "int main(void) {\n" + \
+        "".join(f"  {use};\n" for _, use in uses) + "  return 0;\n}\n"
+
+
+def build_meson(number, source, snippet):
+    root = os.path.join(work, f"meson{number}")
+    os.makedirs(root, exist_ok=True)
+    files, made = meson_project(snippet)
+    text = "project('snippet', 'c')\n"
+    if "arraysrc_embed" in snippet and "arraysrc_embed = find_program" not in snippet:
+        text += "arraysrc_embed = find_program('arraysrc-embed')\n"
+    text += snippet
+    if "executable(" not in snippet:
+        text += f"executable('check', 'check.c', {', '.join(made)})\n"
+    for name, main_file, used in re.findall(r"executable\('(\w+)', '([^']+)', ([^)]*)\)", text):
+        files[main_file] = main_using([made[v.strip()] for v in used.split(",") if v.strip() in made]).encode()
+    for path, data in files.items():
+        os.makedirs(os.path.dirname(os.path.join(root, path)) or root, exist_ok=True)
+        open(os.path.join(root, path), "wb").write(data)
+    open(os.path.join(root, "meson.build"), "w").write(text)
+    environment = dict(os.environ, PATH=f"{prefix}/bin:{os.environ['PATH']}")
+    for step in (["meson", "setup", f"{root}/b", root], ["meson", "compile", "-C", f"{root}/b"]):
+        result = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=environment)
+        if result.returncode != 0:
+            return f"{source}: the Meson snippet does not build:\n{text}\n{result.stdout[-2500:]}"
+    for program in re.findall(r"executable\('(\w+)'", text):
+        if subprocess.run([f"{root}/b/{program}"]).returncode != 0:
+            return f"{source}: {program} failed"
+    return None
+
+
 def main():
     os.makedirs(work, exist_ok=True)
     documents = ["README.md"] + sorted(f"docs/{d}" for d in os.listdir(f"{repo}/docs") if d.endswith(".md"))
-    projects, synopses, toolchains = [], [], []
+    projects, synopses, toolchains, meson_snippets = [], [], [], []
     for document in documents:
         text = open(f"{repo}/{document}", encoding="utf-8").read()
         for match in FENCE.finditer(text):
             indent, language = match.group(1), match.group(2)
             code = "".join(line[len(indent):] + "\n" for line in match.group(3).splitlines())
+            if language == "meson" and shutil.which("meson"):
+                meson_snippets.append((f"{document}:{text.count(chr(10), 0, match.start()) + 1}", code))
             if language not in ("cmake", "c", "cpp", "c++"):
                 continue
             where = f"{document}:{text.count(chr(10), 0, match.start()) + 1}"
@@ -137,7 +196,12 @@ def main():
         built += 1
         if problem:
             problems.append(problem)
-    print(f"docs snippets: {built} built in {len(projects)} projects; synopses not built: {', '.join(synopses)}")
+    for i, (where, code) in enumerate(meson_snippets):
+        problem = build_meson(i, where, code)
+        built += 1
+        if problem:
+            problems.append(problem)
+    print(f"docs snippets: {built} built in {len(projects) + len(meson_snippets)} projects; synopses not built: {', '.join(synopses)}")
     for problem in problems:
         print("FAIL: " + problem)
     return 1 if problems else 0

@@ -25,7 +25,7 @@ faults=(
   "manifest: an unchanged run trusted without comparing|src/embed/execute.cpp|s/ \&\& previous == manifest_text(run);/;/|cmake:10,050 files"
   "depfiles: walked folders left out|src/embed/bundle_files.cpp|s/prerequisites.insert(prerequisites.end(), folders.begin(), folders.end());/prerequisites.insert(prerequisites.end(), folders.begin(), folders.begin());/|cmake:bundles follow their tree"
   "options files: a line's last byte dropped|src/embed/options.cpp|s/      expanded.push_back(line);/      expanded.push_back(line.substr(0, line.size() - (line.empty() ? 0 : 1)));/|unit:EmbedOptions.*"
-  "CMake: MIME types split where they hold a ';'|cmake/arraysrc_embed.cmake|s/  foreach(entry IN LISTS arg_MIME_TYPES)/  set(arg_MIME_TYPES \${arg_MIME_TYPES})\n&/|cmake:every CMake, C and C++ snippet"
+  "CMake: MIME types split where they hold a ';'|cmake/arraysrc_embed.cmake|s/  foreach(entry IN LISTS arg_MIME_TYPES)/  set(arg_MIME_TYPES \${arg_MIME_TYPES})\n&/|cmake:every CMake, C, C++ and Meson snippet"
 )
 
 run_step() {  # kind:filter
