@@ -145,7 +145,9 @@ def build_meson(number, source, snippet):
         os.makedirs(os.path.dirname(os.path.join(root, path)) or root, exist_ok=True)
         open(os.path.join(root, path), "wb").write(data)
     open(os.path.join(root, "meson.build"), "w").write(text)
-    environment = dict(os.environ, PATH=f"{prefix}/bin:{os.environ['PATH']}")
+    # Named, the compiler runs as it is: Meson would put a ccache or sccache
+    # it finds before one it chose, with the user's cache and server.
+    environment = dict(os.environ, PATH=f"{prefix}/bin:{os.environ['PATH']}", CC=os.environ.get("CC", "cc"))
     for step in (["meson", "setup", f"{root}/b", root], ["meson", "compile", "-C", f"{root}/b"]):
         result = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=environment)
         if result.returncode != 0:

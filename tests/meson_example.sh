@@ -7,6 +7,10 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$repo/tests/script_support.sh"
+# Meson puts a ccache or sccache it finds before a compiler it chooses
+# itself, with the user's cache and server: named here, the compilers run
+# as they are.
+export CC=${CC:-cc} CXX=${CXX:-c++}
 
 # The repository as it is in the working tree, without its builds.
 snapshot() { mkdir -p "$1" && tar -C "$repo" --exclude=./.git --exclude=./build -cf - . | tar -C "$1" -xf -; }
