@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "embed/bundle_text.h"
@@ -177,7 +178,8 @@ std::string manifest_text(const run_state& run) {
   if (!request.template_path.empty()) text += manifest_line("", request.template_path);
   for (const bundle_file& file : run.files) text += manifest_line(file.path, file.source, file.seen);
   for (const planned_output& output : run.plan.outputs) {
-    if (output.kind != output_kind::depfile) text += (status_of(output.path).kind == file_kind::regular ? "+" : "-") + output.path + '\n';
+    if (output.kind == output_kind::depfile) continue;
+    text += (status_of(output.path).kind == file_kind::regular ? "+" : "-") + output.path + '\n';
   }
   return text;
 }
@@ -316,14 +318,13 @@ int prepare_copies(run_state& run) {
   // where it saves enough.
   std::vector<std::string> kept;
   std::vector<copy_job> jobs;
+  std::unordered_set<std::string> queued;  // a content many files hold is compressed once
   for (std::size_t i = 0; i < run.files.size(); ++i) {
     if (!request.compress_all && compressed_already(run.files[i].path)) continue;
     for (const codec which : request.compress) {
       const std::string copy = cached_copy_path(cache, which, pieces[i].hash, pieces[i].size);
       kept.push_back(base_name(copy));
-      bool queued = false;
-      for (const copy_job& job : jobs) queued = queued || job.target == copy;
-      if (!queued && status_of(copy).kind != file_kind::regular) {
+      if (queued.insert(copy).second && status_of(copy).kind != file_kind::regular) {
         copy_job job;
         job.which = which;
         job.source = run.files[i].source;
@@ -349,10 +350,9 @@ int prepare_copies(run_state& run) {
   }
   std::vector<std::string> names;
   if (list_folder(cache, names)) {
+    const std::unordered_set<std::string> used(kept.begin(), kept.end());
     for (const std::string& name : names) {
-      bool used = false;
-      for (const std::string& keep : kept) used = used || keep == name;
-      if (!used) (void)remove_if_present(cache + "/" + name);
+      if (used.count(name) == 0) (void)remove_if_present(cache + "/" + name);
     }
   }
   return status_success;
