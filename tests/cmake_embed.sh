@@ -823,13 +823,7 @@ arraysrc_embed(app data.bin text MODE OBJECT TEXT ALIGN 4096)
 arraysrc_embed(app data.bin embedded)
 arraysrc_bundle(app www DIRECTORY www)
 CMAKE
-  cat >"$p/run.mjs" <<'JS'
-import { readFile } from 'node:fs/promises';
-import { WASI } from 'node:wasi';
-const wasi = new WASI({ version: 'preview1', args: [], env: {}, preopens: {} });
-const module = await WebAssembly.compile(await readFile(process.argv[2]));
-process.exitCode = wasi.start(await WebAssembly.instantiate(module, wasi.getImportObject()));
-JS
+  write_wasi_runner "$p/run"
   quiet cmake -S "$p" -B "$p/b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-wasm32-wasi.cmake" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=NEVER
   quiet cmake --build "$p/b"
@@ -837,7 +831,7 @@ JS
   if find "$p/b" -name '*arraysrc-array.inc' ! -name 'embedded.h.*' | grep . >/dev/null; then
     fail "array text for WebAssembly: $(find "$p/b" -name '*arraysrc-array.inc')"
   fi
-  node --no-warnings "$p/run.mjs" "$p/b/app" >"$p/printed" || fail "the program exited with $?"
+  "$p/run" "$p/b/app" >"$p/printed" || fail "the program exited with $?"
   local data
   data=$(sum_of "$p/data.bin")
   printf '%s\n%s 0 0\n%s\n%s\n%s\n' "$data" "$data" "$data" "index.html $(sum_of "$p/www/index.html") 1 0" \

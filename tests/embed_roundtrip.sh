@@ -33,15 +33,8 @@ command -v tcc >/dev/null && table+=("tcc:c99:::")
 if command -v clang-19 >/dev/null && [ -e /usr/include/wasm32-wasi/stdio.h ] && command -v node >/dev/null; then
   mkdir -p "$work/wasm"
   printf '#!/bin/sh\nexec clang-19 --target=wasm32-wasi --sysroot=/usr "$@"\n' >"$work/wasm/wasm32-wasi-clang"
-  cat >"$work/wasm/run.mjs" <<'JS'
-import { readFile } from 'node:fs/promises';
-import { WASI } from 'node:wasi';
-const wasi = new WASI({ version: 'preview1', args: process.argv.slice(2), env: {}, preopens: {} });
-const module = await WebAssembly.compile(await readFile(process.argv[2]));
-process.exitCode = wasi.start(await WebAssembly.instantiate(module, wasi.getImportObject()));
-JS
-  printf '#!/bin/sh\nexec node --no-warnings "%s" "$@"\n' "$work/wasm/run.mjs" >"$work/wasm/wasi-node"
-  chmod +x "$work/wasm/wasm32-wasi-clang" "$work/wasm/wasi-node"
+  write_wasi_runner "$work/wasm/wasi-node"
+  chmod +x "$work/wasm/wasm32-wasi-clang"
   # The target, not the language modes, is what this row adds: clang 19 runs them all above.
   table+=("$work/wasm/wasm32-wasi-clang:c99 c23:::$work/wasm/wasi-node")
 fi

@@ -27,6 +27,20 @@ every_byte_value() {
   LC_ALL=C awk 'BEGIN { for (i = 0; i < 256; i++) printf "%c", i }'
 }
 
+# Writes a script that runs a WebAssembly program under Node's WASI, with no
+# folder of the machine open to it, its status the program's.
+write_wasi_runner() {  # file
+  cat >"$1.mjs" <<'JS'
+import { readFile } from 'node:fs/promises';
+import { WASI } from 'node:wasi';
+const wasi = new WASI({ version: 'preview1', args: process.argv.slice(2), env: {}, preopens: {} });
+const module = await WebAssembly.compile(await readFile(process.argv[2]));
+process.exitCode = wasi.start(await WebAssembly.instantiate(module, wasi.getImportObject()));
+JS
+  printf '#!/bin/sh\nexec node --no-warnings "%s" "$@"\n' "$1.mjs" >"$1"
+  chmod +x "$1"
+}
+
 # Waits until the clock has passed the time of every file under the paths
 # given, so that a file written next is newer than all of them even where
 # file times keep whole seconds.

@@ -97,7 +97,8 @@ const option_spec options[] = {
     {.name = "--depfile-target", .value = "Target", .commands = for_bundle, .help = "the depfile's rule (the header)",
      .text = &embed_request::depfile_target},
     {.name = "--depfile-limit", .value = "N", .commands = for_bundle,
-     .help = "past N files (10000), check them each run instead of naming them", .reading = option_reading::depfile_limit},
+     .help = "past N files (10000), check them each run instead of naming them",
+     .reading = option_reading::depfile_limit},
 };
 
 const option_spec* find_option(const std::string& name) {

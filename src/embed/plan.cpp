@@ -17,12 +17,6 @@ std::string beside(const char* option, const std::string& given, const std::stri
   return std::string(option) + " '" + given + "' is not beside the " + what;
 }
 
-// The array text is for compilers that neither #embed nor assemble: a
-// template understood says the compiler is GCC or Clang, which assemble the
-// bytes where no object is written for them; one of a target not known here
-// (read_target) may come from any compiler, which may need it.
-bool writes_array_text(const embed_request& request) { return request.array_text; }
-
 // Where the object of a template goes: given, else beside the data source.
 std::string object_path(const embed_request& request) {
   return side_path(request.object_path, request.data_source, contract::object_suffix);
@@ -63,8 +57,8 @@ bool plan_single(const embed_request& request, embed_plan& plan, std::string& pr
   } else {
     if (!request.template_path.empty()) add(plan, output_kind::template_copy, object_path(request));
     add(plan, output_kind::input_copy, bytes);
-    if (writes_array_text(request)) add(plan, output_kind::array_text, array);
-    if (!writes_array_text(request)) plan.stale.push_back(array);
+    if (request.array_text) add(plan, output_kind::array_text, array);
+    if (!request.array_text) plan.stale.push_back(array);
     if (request.command == embed_command::automatic) {
       add(plan, output_kind::embed_header, request.header);
     } else {
@@ -89,8 +83,8 @@ bool plan_bundle(const embed_request& request, embed_plan& plan, std::string& pr
   // An ELF or Mach-O object is written from the files themselves: no blob.
   if (request.format == object_format::native) plan.stale.push_back(plan.bytes_path);
   if (request.format != object_format::native) add(plan, output_kind::blob, plan.bytes_path);
-  if (writes_array_text(request)) add(plan, output_kind::array_text, array);
-  if (!writes_array_text(request)) plan.stale.push_back(array);
+  if (request.array_text) add(plan, output_kind::array_text, array);
+  if (!request.array_text) plan.stale.push_back(array);
   if (request.format == object_format::data_source && !request.template_path.empty()) {
     add(plan, output_kind::template_copy, object);
   } else if (request.format != object_format::data_source) {

@@ -43,7 +43,11 @@ struct embed_request {
   // assembles the bytes instead, and the template itself is the object.
   std::string template_path;
   object_target target;
-  bool array_text = true;   // write the array text that compilers without .incbin read
+  // Write the array text that compilers without .incbin read: not for a
+  // template understood (GCC or Clang for a target known here) nor for
+  // WebAssembly, whose compiler assembles the bytes; yes for a template of
+  // a target not known here, whose compiler may need it (read_target).
+  bool array_text = true;
   // Side files at paths of the build rule's choosing; "" names them after
   // the header (or the bundle's data source).
   std::string bytes_path;
