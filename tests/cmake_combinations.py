@@ -297,7 +297,7 @@ def expected_bundle(c, project, build, config):
                 chosen = [g for g in chosen if c["globs"] and spelt_out(g, rel)]
             if chosen and not any(glob_matches(x, rel) for x in (c["excludes"] or [])):
                 entries.append((rel, data))
-    for f in c["files"]:
+    for f in c["files"] if c["source"] != "directory" else []:
         if f == "made":
             path, data = os.path.relpath(os.path.join(build, MADE), project), MADE_BYTES
         elif f == "genex":
@@ -397,7 +397,7 @@ def named_cases():
     docs_mime.update(mime=[("md", "text/markdown; charset=utf-8"), ("glsl", "text/plain")],
                      mime_forms=["quoted", "escaped"], title="the docs' MIME_TYPES md \"text/markdown; charset=utf-8\"")
     globs = new_bundle(2)
-    globs.update(source="directory", globs=["*.js", "docs/**", ".hidden/**"], excludes=["**/*.png", "*.html"],
+    globs.update(source="directory", files=[], globs=["*.js", "docs/**", ".hidden/**"], excludes=["**/*.png", "*.html"],
                  hidden=False, title="GLOB and EXCLUDE with '*' in the top folder, '**' below and a dot folder")
     return [(live_with_files, []), (docs_mime, []), (globs, [])]
 
