@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -89,6 +90,26 @@ std::vector<byte_piece> blob_pieces(const std::vector<bundle_file>& files) {
   return pieces;
 }
 
+// Where each piece will lie, from the sizes the walk saw (a `stat` for the
+// others), for a reading that checks them as it goes; the blob's size.
+byte_count measure_pieces(std::vector<byte_piece>& pieces, const std::vector<bundle_file>& files,
+                          byte_count alignment) {
+  std::unordered_map<std::string, byte_count> walked;
+  for (const bundle_file& file : files) {
+    if (file.seen.kind == file_kind::regular) walked.emplace(file.source, static_cast<byte_count>(file.seen.size));
+  }
+  byte_count size = 0;
+  for (byte_piece& piece : pieces) {
+    size += (alignment - size % alignment) % alignment;
+    const auto seen = walked.find(piece.path);
+    piece.offset = size;
+    piece.size = seen != walked.end() ? seen->second : static_cast<byte_count>(status_of(piece.path).size);
+    piece.measured = true;
+    size += piece.size + 1;
+  }
+  return size;
+}
+
 // Where each file and copy lies, and each file's hash, once `pieces` are read.
 void place_files(std::vector<bundle_file>& files, const std::vector<byte_piece>& pieces) {
   std::size_t next = 0;
@@ -107,22 +128,48 @@ void place_files(std::vector<bundle_file>& files, const std::vector<byte_piece>&
   }
 }
 
-// The blob's ELF or Mach-O object, read from the files themselves: first
-// where every file lies and what it holds, for the table and the symbol,
-// which is named after them; then the object, every file read again and
-// checked against the first reading.
+// The blob's ELF object in one reading of the files: ELF names the symbol
+// (after every file's hash) only after the data, and the name's length is
+// fixed, so the head is written before the hashes are known.
+int write_blob_elf(run_state& run, const std::string& path, std::vector<byte_piece>& pieces, byte_count alignment) {
+  const elf_target& target = run.request.target.elf;
+  object_layout layout = native_layout(run.request, blob_object_symbol(run.request.name, 0), alignment);
+  std::string head;
+  std::string tail;
+  if (!elf_frame(target, layout, run.data.size, head, tail)) {
+    return reported(run.program, path, write_result::failed);
+  }
+  byte_reader reader = read_pieces(pieces, alignment, true, true);
+  piecewise_output output;
+  write_result result = begin_pieces(output, path, file_status{});
+  if (result == write_result::written && !write_piece(output, head)) result = write_result::failed;
+  if (result == write_result::written) result = write_read_bytes(output, reader);
+  if (result == write_result::written) {
+    place_files(run.files, pieces);
+    run.blob_symbol = blob_object_symbol(run.request.name, placement_hash(run.files, run.data.size));
+    layout.symbol = run.blob_symbol;
+    std::string named_head;
+    const bool framed = elf_frame(target, layout, run.data.size, named_head, tail) && named_head == head;
+    result = framed && write_piece(output, tail) ? finish_pieces(output) : write_result::failed;
+    if (!framed) discard_output(output.output);
+  }
+  return reported_from(run, path, result, reader);
+}
+
+// The blob's ELF or Mach-O object, read from the files themselves. Mach-O
+// names the symbol before the data, so the files are read twice: first for
+// where every file lies and what it holds, for the table and the symbol;
+// then into the object, every file checked against the first reading.
 int write_blob_object(run_state& run, const std::string& path) {
   std::vector<byte_piece> pieces = blob_pieces(run.files);
   const byte_count alignment = file_alignment(run.request.layout);
+  run.data.size = measure_pieces(pieces, run.files, alignment);
+  if (run.request.target.family == object_family::elf) return write_blob_elf(run, path, pieces, alignment);
   byte_reader first = read_pieces(pieces, alignment, true, true);
   if (!read_through(first)) return reported_from(run, path, write_result::read_failed, first);
   std::vector<std::uint64_t> first_hashes;
-  for (byte_piece& piece : pieces) {
-    piece.measured = true;
-    first_hashes.push_back(piece.hash);
-  }
+  for (const byte_piece& piece : pieces) first_hashes.push_back(piece.hash);
   place_files(run.files, pieces);
-  run.data.size = first.position;
   run.blob_symbol = blob_object_symbol(run.request.name, placement_hash(run.files, run.data.size));
   const object_layout layout = native_layout(run.request, run.blob_symbol, alignment);
   byte_reader reader = read_pieces(pieces, alignment, true, true);
@@ -440,12 +487,8 @@ int gather_files(run_state& run) {
 
 // The blob's size as the files stand: each piece aligned, then its zero byte.
 byte_count estimated_blob_size(const std::vector<bundle_file>& files, byte_count alignment) {
-  byte_count size = 0;
-  for (const byte_piece& piece : blob_pieces(files)) {
-    size += (alignment - size % alignment) % alignment;
-    size += static_cast<byte_count>(status_of(piece.path).size) + 1;
-  }
-  return size;
+  std::vector<byte_piece> pieces = blob_pieces(files);
+  return measure_pieces(pieces, files, alignment);
 }
 
 // Data the target or the object format can't hold is refused before anything
