@@ -21,7 +21,11 @@ byte_count file_alignment(const data_layout& layout);
 /// changes only with the bundle's name (and whether it is live), so that no
 /// file that includes it recompiles when files are added, removed or changed.
 /// A live bundle's count and table are functions behind the same names.
-std::string bundle_header(const std::string& name, bool live = false);
+/// With `reader`, it declares `<name>_read` too (STORE compressed).
+std::string bundle_header(const std::string& name, bool live = false, bool reader = false);
+
+/// The header without its first line, as a data source repeats it.
+std::string bundle_declarations(const std::string& name, bool live = false, bool reader = false);
 
 /// Where a bundle's data source finds the blob.
 struct blob_reference {
@@ -33,10 +37,11 @@ struct blob_reference {
 
 /// The data source for the bundle `name`: the blob (an object linked in
 /// beside it; `.incbin` of the blob under GCC and Clang, and elsewhere its
-/// array text or its COFF object), the table and the lookup.
+/// array text or its COFF object), the table and the lookup; with `reader`,
+/// `<name>_read` and its decoder.
 std::string bundle_source(const std::string& name, const data_layout& layout, const blob_reference& blob,
                           const std::vector<bundle_file>& files, byte_count blob_size, std::uint64_t hash,
-                          const std::vector<mime_override>& types);
+                          const std::vector<mime_override>& types, bool reader = false);
 
 /// A file's `etag`, as a C string literal: the quoted hash of its bytes.
 std::string etag_literal(std::uint64_t hash);

@@ -19,6 +19,7 @@ struct live_bundle {
   std::vector<bundle_file> listed;   // named, with absolute sources
   std::vector<mime_override> types;  // over the built-in table
   byte_count alignment = 16;
+  bool reader = false;  // <name>_read too, as where the bundle is embedded (it copies)
 };
 
 /// The environment variable that points a live bundle at another folder.
