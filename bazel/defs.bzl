@@ -273,7 +273,8 @@ _arraysrc_bundle_files = rule(
 )
 
 def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", align = None, section = None, mime_types = {},
-                    compress = [], compress_min_saving = None, compress_all = False, live = False, visibility = None,
+                    compress = [], compress_min_saving = None, compress_all = False, store_compressed = False,
+                    live = False, visibility = None,
                     **kwargs):
     """Makes `name`, a cc_library providing `<name>.h`: a table of `srcs` sorted by path, and a lookup.
 
@@ -295,6 +296,10 @@ def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", align = None, se
         to be stored (10 when not given).
       compress_all: also try formats compressed already (images, fonts,
         archives, audio and video), which are left out otherwise.
+      store_compressed: keep only the gzip copy of each file it shrinks
+        enough (implies compress "gzip"): its data is NULL, and
+        <name>_read(file, buffer, capacity) decodes it with no library. A
+        live bundle stores nothing compressed.
       live: embed no bytes: the program reads each source file from where it
         is in the workspace when it runs, so an edit needs no rebuild (a
         select(), such as on compilation_mode "dbg", chooses per build).
@@ -317,7 +322,8 @@ def arraysrc_bundle(name, srcs, strip_prefix = "", prefix = "", align = None, se
                   ["--mime-type", extension + "=" + mime]] +
                  [argument for codec in compress for argument in ["--compress", codec]] +
                  (["--compress-min-saving", str(compress_min_saving)] if compress_min_saving != None else []) +
-                 (["--compress-all"] if compress_all else []),
+                 (["--compress-all"] if compress_all else []) +
+                 (["--store-compressed"] if store_compressed else []),
         **hidden
     )
     native.filegroup(name = name + "_headers", srcs = [":" + name + "_files"], output_group = "headers", **hidden)

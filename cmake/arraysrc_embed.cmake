@@ -643,7 +643,8 @@ endfunction()
 #     [DIRECTORY <dir> [GLOB <pattern>...] [EXCLUDE <pattern>...]]
 #     [FILES <file>...] [BASE <dir>] [PREFIX <prefix>] [ALIGN <n>] [SECTION <name>]
 #     [HIDDEN] [MIME_TYPES <extension> <type>...]
-#     [COMPRESS gzip|br...] [COMPRESS_MIN_SAVING <percent>] [COMPRESS_ALL] [LIVE <condition>]
+#     [COMPRESS gzip|br...] [COMPRESS_MIN_SAVING <percent>] [COMPRESS_ALL]
+#     [STORE compressed|raw] [LIVE <condition>]
 #     [HEADER <header-path>] [PRIVATE|PUBLIC|INTERFACE] [OUTPUT_VARIABLE <var>])
 #
 # Embeds many files into <target> at once: "<name>.h" (or HEADER) declares
@@ -658,6 +659,10 @@ endfunction()
 # once per content on every core (ARRAYSRC_JOBS sets how many); elsewhere
 # gzip_data and br_data are NULL. Formats compressed already (images, fonts,
 # archives, audio, video) are not tried unless COMPRESS_ALL is given.
+# STORE compressed (implying COMPRESS gzip) keeps only the gzip copy of each
+# file it shrinks enough: that file's `data` is NULL and `size` its size;
+# `<name>_read(file, buffer, capacity)` copies or decodes any file's bytes
+# (no library, no allocation). A live build stores nothing compressed.
 # In C++17 an entry has `view()` (a std::string_view), in C++20 `bytes()` (a
 # std::span<const std::byte>), and `<name>_all()` ranges over the files.
 # One data source added to <target> defines them over one blob of every
@@ -696,7 +701,7 @@ function(arraysrc_bundle)
   set(options "${ARGN}")
   list(REMOVE_AT options 0 1)
   cmake_parse_arguments(PARSE_ARGV 2 arg "PRIVATE;PUBLIC;INTERFACE;HIDDEN;COMPRESS_ALL"
-    "DIRECTORY;BASE;PREFIX;HEADER;OUTPUT_VARIABLE;ALIGN;SECTION;COMPRESS_MIN_SAVING;LIVE"
+    "DIRECTORY;BASE;PREFIX;HEADER;OUTPUT_VARIABLE;ALIGN;SECTION;COMPRESS_MIN_SAVING;LIVE;STORE"
     "GLOB;EXCLUDE;FILES;MIME_TYPES;COMPRESS")
   _arraysrc_common_checks(arraysrc_bundle "bundle '${name}'" arg ${target} "${name}" "${options}"
                           header align_given section_given)
@@ -749,6 +754,11 @@ function(arraysrc_bundle)
   endif()
   if(arg_COMPRESS_ALL)
     _arraysrc_arguments(arraysrc_bundle arguments --compress-all)
+  endif()
+  if(DEFINED arg_STORE AND NOT arg_STORE MATCHES "^(compressed|raw)$")
+    message(FATAL_ERROR "arraysrc_bundle: STORE '${arg_STORE}' for '${name}' is none of compressed and raw")
+  elseif(arg_STORE STREQUAL "compressed")
+    _arraysrc_arguments(arraysrc_bundle arguments --store-compressed)
   endif()
   # Pairs of an extension and its type, over the tool's built-in table. A
   # type may hold a `;` ("text/markdown; charset=utf-8"), which only a

@@ -558,8 +558,8 @@ make_recipe() {
 }
 run_case "the Make recipe for bundles follows files added and deleted" make_recipe
 
-# examples/web: every file served as it is, or as a stored copy that
-# decompresses to it, with its type; its ETag answered with 304; / is
+# examples/web: every file served as it is, decoded from the only copy
+# stored, or as a stored copy that decompresses to it, with its type; its ETag answered with 304; / is
 # index.html and an unknown path 404. Its Debug build is live: an edited, an
 # added and a deleted file are served as they are now, with no rebuild. The
 # server takes a free port.
@@ -592,6 +592,9 @@ web_example() {
       [ "$(curl -s -o /dev/null -w '%{http_code}' -H "If-None-Match: $etag" "$url/$file")" = 304 ] ||
         fail "$file: no 304 for its ETag"
     done < <(cd "$p/site" && find . -type f -printf '%P\n')
+    # Stored only compressed: sent as it is to a client that takes gzip.
+    curl -s -H "Accept-Encoding: gzip" -D "$p/headers" -o /dev/null "$url/index.html"
+    grep -qi "^Content-Encoding: gzip" "$p/headers" || fail "index.html's stored gzip was not sent"
     curl -s -H "Accept-Encoding: br" -D "$p/headers" -o /dev/null "$url/css/style.css"
     grep -qi "^Content-Encoding: br" "$p/headers" || fail "the stylesheet's brotli copy was not sent"
     grep -qi "^Content-Type: text/css; charset=utf-8" "$p/headers" || fail "the stylesheet's type"
@@ -783,6 +786,28 @@ CMAKE
   [ -f "$p/b/app.exe" ] || fail "no app.exe"
   }
   run_case "a MinGW-w64 cross build through add_subdirectory needs a host arraysrc" mingw_cross_build
+fi
+
+# examples/firmware: a Cortex-M3 program under QEMU's mps2-an385 decodes
+# every file of a bundle stored compressed and checks it against its ETag;
+# it takes less flash than with the same bundle stored raw.
+firmware_example() {
+  local p="$work/firmware" store flash=()
+  cp -r "$repo/examples/firmware" "$p"
+  for store in compressed raw; do
+    quiet cmake -S "$p" -B "$p/$store" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$p/toolchain-cortex-m3.cmake" \
+      -DCMAKE_PREFIX_PATH="$prefix" -DFIRMWARE_STORE="$store"
+    quiet cmake --build "$p/$store"
+    timeout 300 qemu-system-arm -M mps2-an385 -nographic -semihosting-config enable=on,target=native \
+      -kernel "$p/$store/firmware.elf" </dev/null >"$p/$store.out" 2>&1 || fail "$store: qemu's exit $?"
+    grep -qx "firmware: 4 of 4 files exact" "$p/$store.out" || fail "$store: $(cat "$p/$store.out")"
+    flash+=("$(arm-none-eabi-size "$p/$store/firmware.elf" | awk 'NR == 2 { print $1 + $2 }')")
+  done
+  [ "$(grep -c "decoded from gzip" "$p/compressed.out")" = 3 ] || fail "not stored compressed: $(cat "$p/compressed.out")"
+  [ "${flash[0]}" -lt "${flash[1]}" ] || fail "flash: ${flash[0]} bytes stored compressed, ${flash[1]} raw"
+}
+if command -v arm-none-eabi-gcc >/dev/null && command -v qemu-system-arm >/dev/null; then
+  run_case "examples/firmware decodes its bundle stored compressed on a Cortex-M3 in less flash" firmware_example
 fi
 
 # WebAssembly for WASI through cmake/toolchain-wasm32-wasi.cmake: OBJECT

@@ -336,6 +336,28 @@ int main(void) {
   return 0;
 }
 C
+# Stored compressed: <name>_read gives back every file's bytes, decoded
+# where only the gzip copy is stored; prints path and what is stored.
+cat >"$work/stored.c" <<'C'
+#include <stdio.h>
+#include <stdlib.h>
+#include "www.h"
+int main(void) {
+  size_t i;
+  char name[64];
+  for (i = 0; www_files[i].path != NULL; ++i) {
+    const struct arraysrc_file *f = &www_files[i];
+    unsigned char *bytes = (unsigned char *)malloc(f->size + 1);
+    FILE *out;
+    if (bytes == NULL || www_read(f, bytes, f->size) != ARRAYSRC_READ_OK) return 1;
+    printf("%s %s %s %s\n", f->path, f->data ? "data" : "-", f->gzip_data ? "gz" : "-", f->br_data ? "br" : "-");
+    sprintf(name, "%lu.bytes", (unsigned long)i);
+    if ((out = fopen(name, "wb")) == NULL || fwrite(bytes, 1, f->size, out) != f->size || fclose(out) != 0) return 2;
+    free(bytes);
+  }
+  return 0;
+}
+C
 compressed_copies() {  # how: incbin or template
   local d
   d=$(mktemp -d "$work/copies.XXXXXX")
@@ -384,6 +406,21 @@ compressed_copies() {  # how: incbin or template
   "$embed" bundle www "$d/www.h" "$d/www.c" --directory "$d/web" --compress gzip "${options[@]}"
   cmp -s "$d/first.gz" "$cache"/*-"$(stat -c %s "$d/web/text.txt")".gz || fail "gzip gave other bytes"
   [ "$(ls "$cache" | wc -l)" = 4 ] || fail "the cache keeps what this run didn't use: $(ls "$cache")"
+  # Stored compressed, with brotli copies beside, read back through <name>_read in C89.
+  local stored="$d/stored" i=0 path
+  mkdir "$stored"
+  "$embed" bundle www "$stored/www.h" "$stored/www.c" --directory "$d/web" --store-compressed --compress br \
+    "${options[@]/$d\/www.o/$stored/www.o}" || fail "arraysrc-embed --store-compressed"
+  [ "$1" != template ] || objects=("$stored/www.o")
+  gcc -std=c89 -Wall -Wextra -Werror -pedantic-errors -I"$stored" "$work/stored.c" "$stored/www.c" "${objects[@]}" \
+    -o "$stored/app" || fail "no build, stored compressed"
+  (cd "$stored" && ./app >listed) || fail "stored compressed: exit $?"
+  [ "$(cat "$stored/listed")" = "$(printf 'empty data - -\nrandom.bin data - -\ntext.png data - -\ntext.txt - gz br\ntiny.txt data - -')" ] ||
+    fail "stored compressed: $(cat "$stored/listed")"
+  for path in $(cut -d' ' -f1 "$stored/listed"); do
+    cmp -s "$stored/$i.bytes" "$d/web/$path" || fail "stored compressed: $path read back wrong"
+    i=$((i + 1))
+  done
   rm -rf "$d"
 }
 if command -v brotli >/dev/null; then

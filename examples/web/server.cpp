@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "site.h"
 
@@ -47,8 +48,16 @@ int main(int argc, char** argv) {
     } else if (file->gzip_data != nullptr && accepts(request, "gzip")) {
       response.set_header("Content-Encoding", "gzip");
       send_stored(response, file->gzip_data, file->gzip_size, file->mime);
-    } else {
+    } else if (file->data != nullptr) {
       send_stored(response, file->data, file->size, file->mime);
+    } else {
+      // Only its gzip copy is stored: decoded for a client that takes no gzip.
+      std::string bytes(file->size, '\0');
+      if (site_read(file, bytes.data(), bytes.size()) != ARRAYSRC_READ_OK) {
+        response.status = 500;
+        return;
+      }
+      response.set_content(std::move(bytes), file->mime);
     }
   });
   const int asked = argc > 1 ? std::atoi(argv[1]) : 0;

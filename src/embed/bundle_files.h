@@ -27,6 +27,7 @@ struct bundle_file {
   byte_count br_offset = 0;
   byte_count br_size = 0;
   files::file_status seen = files::file_status();  // as the walk found it; `missing` for a listed file
+  bool raw_stored = true;  // false where only the gzip copy is (its size and hash are the raw bytes')
 };
 
 /// Which files a bundle holds, as the command line gives them.

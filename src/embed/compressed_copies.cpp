@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "embed/byte_reader.h"
 #include "embed/embed_text.h"
 #include "files/file_system.h"
 #include "files/output_file.h"
@@ -135,6 +136,43 @@ const char* missing_library(codec which) {
 #endif
   (void)which;
   return "";
+}
+
+bool gzip_holds(const std::string& copy, std::uint64_t hash, byte_count size) {
+#if defined(ARRAYSRC_HAVE_ZLIB)
+  files::file_handle input(files::open_for_reading(copy));
+  if (!input) return false;
+  z_stream stream{};
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return false;
+  unsigned char in[piece_size];
+  unsigned char out[piece_size];
+  std::uint64_t decoded_hash = hash_start;
+  byte_count decoded = 0;
+  int result = Z_OK;
+  std::size_t got = 0;
+  while (result == Z_OK && (got = std::fread(in, 1, sizeof in, input.get())) > 0) {
+    stream.next_in = in;
+    stream.avail_in = static_cast<uInt>(got);
+    do {
+      stream.next_out = out;
+      stream.avail_out = sizeof out;
+      result = inflate(&stream, Z_NO_FLUSH);
+      const std::size_t made = sizeof out - stream.avail_out;
+      decoded_hash = hash_bytes(decoded_hash, {out, made});
+      decoded += static_cast<byte_count>(made);
+    } while (result == Z_OK && stream.avail_out == 0);
+  }
+  // One member, nothing after it, and the file read to its end.
+  const bool whole = result == Z_STREAM_END && stream.avail_in == 0 && std::fgetc(input.get()) == EOF &&
+                     !std::ferror(input.get());
+  inflateEnd(&stream);
+  return whole && decoded == size && decoded_hash == hash;
+#else
+  (void)copy;
+  (void)hash;
+  (void)size;
+  return false;
+#endif
 }
 
 std::string cached_copy_path(const std::string& cache, codec which, std::uint64_t hash, byte_count size) {

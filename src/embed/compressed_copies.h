@@ -28,6 +28,11 @@ std::string cached_copy_path(const std::string& cache, codec which, std::uint64_
 /// run on several threads at once. False, with `problem` saying why.
 bool compress_into(codec which, const std::string& source, std::vector<unsigned char>& copy, std::string& problem);
 
+/// True where the gzip file at `copy` decodes, whole, to `size` bytes whose
+/// FNV-1a hash is `hash`: a copy that stands in for the bytes is checked
+/// before it is stored alone.
+bool gzip_holds(const std::string& copy, std::uint64_t hash, byte_count size);
+
 /// One copy to make: what `make_copies` fills in.
 struct copy_job {
   codec which = codec::gzip;

@@ -83,7 +83,7 @@ object_layout native_layout(const embed_request& request, const std::string& sym
 std::vector<byte_piece> blob_pieces(const std::vector<bundle_file>& files) {
   std::vector<byte_piece> pieces;
   for (const bundle_file& file : files) {
-    pieces.push_back(byte_piece{file.source});
+    if (file.raw_stored) pieces.push_back(byte_piece{file.source});
     if (!file.gzip_source.empty()) pieces.push_back(byte_piece{file.gzip_source});
     if (!file.br_source.empty()) pieces.push_back(byte_piece{file.br_source});
   }
@@ -114,9 +114,11 @@ byte_count measure_pieces(std::vector<byte_piece>& pieces, const std::vector<bun
 void place_files(std::vector<bundle_file>& files, const std::vector<byte_piece>& pieces) {
   std::size_t next = 0;
   for (bundle_file& file : files) {
-    file.offset = pieces[next].offset;
-    file.size = pieces[next].size;
-    file.hash = pieces[next++].hash;
+    if (file.raw_stored) {
+      file.offset = pieces[next].offset;
+      file.size = pieces[next].size;
+      file.hash = pieces[next++].hash;
+    }
     if (!file.gzip_source.empty()) {
       file.gzip_offset = pieces[next].offset;
       file.gzip_size = pieces[next++].size;
@@ -320,16 +322,18 @@ int write_output(run_state& run, const planned_output& output) {
       return reported_from(run, path, write_coff_object(path, reader, layout, none), reader);
     }
     case output_kind::bundle_header:
-      return reported(run.program, path, write_text(path, bundle_header(request.name), none));
+      return reported(run.program, path,
+                      write_text(path, bundle_header(request.name, false, request.store_compressed), none));
     case output_kind::bundle_source: {
       const blob_reference blob{request.format, run.plan.bytes_path, base_name(run.plan.array_path),
                                 run.blob_symbol};
       const std::string text = bundle_source(request.name, request.layout, blob, run.files, run.data.size,
-                                             run.data.hash, request.mime_types);
+                                             run.data.hash, request.mime_types, request.store_compressed);
       return reported(run.program, path, write_text(path, text, none));
     }
     case output_kind::live_header:
-      return reported(run.program, path, write_text(path, bundle_header(request.name, true), none));
+      return reported(run.program, path,
+                      write_text(path, bundle_header(request.name, true, request.store_compressed), none));
     case output_kind::live_source:
       return reported(run.program, path, write_text(path, live_source(run.live), none));
     case output_kind::depfile:
@@ -394,6 +398,17 @@ int prepare_copies(run_state& run) {
       const bool saves = made.size * 100 <= pieces[i].size * (100 - request.compress_min_saving) && made.size > 0;
       if (saves) (which == codec::gzip ? file.gzip_source : file.br_source) = copy;
     }
+    // Only the gzip copy, where it is stored: checked to decode to the bytes
+    // the table describes, so that a damaged cache never becomes the file.
+    if (request.store_compressed && !file.gzip_source.empty()) {
+      if (!gzip_holds(file.gzip_source, pieces[i].hash, pieces[i].size)) {
+        return fail(run.program, "can't store a compressed copy", file.gzip_source + " doesn't decode to " + file.source,
+                    status_io_failed);
+      }
+      file.raw_stored = false;
+      file.size = pieces[i].size;
+      file.hash = pieces[i].hash;
+    }
   }
   std::vector<std::string> names;
   if (list_folder(cache, names)) {
@@ -425,6 +440,7 @@ int record_live(run_state& run) {
   live.selection = request.selection;
   live.types = request.mime_types;
   live.alignment = file_alignment(request.layout);
+  live.reader = request.store_compressed;
   if (!request.selection.directory.empty()) live.folder = absolute_path(request.selection.directory);
   for (bundle_file& file : live.listed) file.source = absolute_path(file.source);
   // The depfile names the lists alone (see gather_files), so that no edit

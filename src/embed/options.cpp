@@ -1,5 +1,6 @@
 #include "embed/options.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "embed/c_names.h"
@@ -19,7 +20,7 @@ constexpr unsigned for_single = for_auto | for_object;
 // How an option's value is read, where it is more than a text or a list entry.
 enum class option_reading {
   as_given, text, align, section, coff, object_template, incbin_only, file, mime_type, hidden, compress, saving,
-  live, not_live, compress_all, jobs, depfile_limit,
+  live, not_live, compress_all, jobs, depfile_limit, store_compressed,
 };
 
 // One option: its name, its value's name in the usage text (null for a
@@ -90,6 +91,9 @@ const option_spec options[] = {
      .help = "keep the compressed copies here, by content", .text = &embed_request::compress_cache},
     {.name = "--compress-all", .value = nullptr, .commands = for_bundle,
      .help = "also compress images, fonts, archives, audio and video", .reading = option_reading::compress_all},
+    {.name = "--store-compressed", .value = nullptr, .commands = for_bundle,
+     .help = "keep only the gzip copy of a file it shrinks enough; <name>_read decodes it",
+     .reading = option_reading::store_compressed},
     {.name = "--jobs", .value = "N", .commands = for_bundle,
      .help = "compress on N threads (ARRAYSRC_JOBS, else every hardware thread)", .reading = option_reading::jobs},
     {.name = "--depfile", .value = "File", .commands = for_bundle,
@@ -201,6 +205,16 @@ std::string apply(const option_spec& option, const std::string& value, embed_req
       break;
     case option_reading::compress_all:
       request.compress_all = true;
+      break;
+    case option_reading::store_compressed:
+      if (*missing_library(codec::gzip) != '\0') {
+        return std::string("--store-compressed needs ") + missing_library(codec::gzip) +
+               ", which this arraysrc-embed was built without";
+      }
+      request.store_compressed = true;
+      if (std::find(request.compress.begin(), request.compress.end(), codec::gzip) == request.compress.end()) {
+        request.compress.push_back(codec::gzip);
+      }
       break;
     case option_reading::depfile_limit:
       if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) {

@@ -68,6 +68,9 @@ struct embed_request {
   std::string compress_cache;             // where copies are kept by content; "" beside the data source
   bool compress_all = false;              // also try formats compressed already (images, fonts, archives)
   unsigned jobs = 0;                      // threads that compress; 0: ARRAYSRC_JOBS, else every hardware thread
+  // A file whose gzip copy is stored keeps only that copy (its data is
+  // NULL), and <name>_read decodes it.
+  bool store_compressed = false;
   // The program reads the files from their folder when it runs: the build
   // embeds no bytes and depends on none of them.
   bool live = false;
