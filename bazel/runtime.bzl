@@ -7,14 +7,24 @@ def _runtime_arrays_impl(ctx):
     for template in ctx.files.srcs:
         stem = template.basename[:-len(".in")].replace(".", "_")
         array = ctx.actions.declare_file("runtime/" + stem + ".h")
-        ctx.actions.run(
-            executable = ctx.executable._arraysrc,
-            arguments = [template.path, array.path, "arraysrc_runtime_" + stem],
+        arguments = [template.path, array.path, "arraysrc_runtime_" + stem]
+        common = dict(
             inputs = [template],
             outputs = [array],
             mnemonic = "ArraysrcRuntime",
             progress_message = "arraysrc %s" % template.short_path,
         )
+        if ctx.configuration.host_path_separator == ":":
+            # arraysrc reports every file it converts on standard output,
+            # which Bazel would print: a POSIX shell drops it.
+            ctx.actions.run_shell(
+                command = 'tool="$1"; shift; "$tool" "$@" >/dev/null',
+                arguments = [ctx.executable._arraysrc.path] + arguments,
+                tools = [ctx.executable._arraysrc],
+                **common
+            )
+        else:
+            ctx.actions.run(executable = ctx.executable._arraysrc, arguments = arguments, **common)
         arrays.append(array)
     return [DefaultInfo(files = depset(arrays))]
 
