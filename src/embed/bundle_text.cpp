@@ -41,20 +41,20 @@ std::string copy_fields(const std::string& bytes, bool stored, byte_count offset
   return stored ? bytes + " + " + decimal(offset) + ", " + decimal(size) : "0, 0";
 }
 
-// One file's entry in the table.
-std::string table_row(const std::string& name, const std::string& bytes, std::size_t index, const bundle_file& file,
-                      const std::vector<mime_override>& types) {
+// One file's entry in the table, from the template's `row`.
+std::string table_row(std::string_view row, const std::string& name, const std::string& bytes, std::size_t index,
+                      const bundle_file& file, const std::vector<mime_override>& types) {
   const std::string path = file.path.size() > longest_literal
                                ? name + "_arraysrc_path_" + decimal(static_cast<byte_count>(index))
                                : '"' + c_string_contents(file.path) + '"';
-  return runtime_part(runtime_file::lookup, "row",
-                      {{"path", path},
-                       {"data", file.raw_stored ? bytes + " + " + decimal(file.offset) : "0"},
-                       {"size", decimal(file.size)},
-                       {"mime", '"' + c_string_contents(mime_type(file.path, types)) + '"'},
-                       {"etag", etag_literal(file.hash)},
-                       {"gzip", copy_fields(bytes, !file.gzip_source.empty(), file.gzip_offset, file.gzip_size)},
-                       {"br", copy_fields(bytes, !file.br_source.empty(), file.br_offset, file.br_size)}});
+  return fill_holes(row,
+                    {{"path", path},
+                     {"data", file.raw_stored ? bytes + " + " + decimal(file.offset) : "0"},
+                     {"size", decimal(file.size)},
+                     {"mime", '"' + c_string_contents(mime_type(file.path, types)) + '"'},
+                     {"etag", etag_literal(file.hash)},
+                     {"gzip", copy_fields(bytes, !file.gzip_source.empty(), file.gzip_offset, file.gzip_size)},
+                     {"br", copy_fields(bytes, !file.br_source.empty(), file.br_offset, file.br_size)}});
 }
 
 }  // namespace
@@ -142,7 +142,8 @@ std::string bundle_source(const std::string& name, const data_layout& layout, co
   }
   text += runtime_part(runtime_file::lookup, "table",
                        {{"name", n}, {"count", decimal(static_cast<byte_count>(files.size()))}});
-  for (std::size_t i = 0; i < files.size(); ++i) text += table_row(n, bytes, i, files[i], types);
+  const std::string_view row = runtime_template_part(runtime_file::lookup, "row");
+  for (std::size_t i = 0; i < files.size(); ++i) text += table_row(row, n, bytes, i, files[i], types);
   const std::vector<byte_count> slots = path_slots(files);
   std::string slot_values;
   for (std::size_t i = 0; i < slots.size(); ++i) {

@@ -79,8 +79,12 @@ std::string fill_holes(std::string_view text, const std::vector<hole>& holes) {
   return filled;
 }
 
+std::string_view runtime_template_part(runtime_file file, std::string_view part) {
+  return template_part(runtime_template(file), part);
+}
+
 std::string runtime_part(runtime_file file, std::string_view part, const std::vector<hole>& holes) {
-  return fill_holes(template_part(runtime_template(file), part), holes);
+  return fill_holes(runtime_template_part(file, part), holes);
 }
 
 }  // namespace arraysrc::embed

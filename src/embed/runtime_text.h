@@ -24,6 +24,9 @@ std::string_view template_part(std::string_view text, std::string_view part);
 /// `text` with each hole named in `holes` filled; any other '@' is kept.
 std::string fill_holes(std::string_view text, const std::vector<hole>& holes);
 
+/// A part of one of the runtime's templates, as it is.
+std::string_view runtime_template_part(runtime_file file, std::string_view part);
+
 /// A part of one of the runtime's templates, filled.
 std::string runtime_part(runtime_file file, std::string_view part, const std::vector<hole>& holes = {});
 
