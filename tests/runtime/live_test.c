@@ -143,6 +143,7 @@ static void check_listing(void) {
   write_file("d.tmp", "T");
   set_folder_variable();
   check(sample_count == 3 && sample_files[3].path == NULL, "the listing", "three files");
+  if (sample_count != 3) return;
   check(sample_count == 3 && strcmp(sample_files[0].path, ".well-known/k") == 0 &&
             strcmp(sample_files[1].path, "a.txt") == 0 && strcmp(sample_files[2].path, "b/c.txt") == 0,
         "the listing", "sorted by path");
