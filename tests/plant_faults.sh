@@ -11,8 +11,8 @@ only=${1:-}
 
 # name | file | sed expression planting the fault | the step that should catch it
 faults=(
-  "live: '..' passes the path check under --hidden|src/embed/live_source.cpp|s/(length == 2 \&\& name\[0\] == '.' \&\& name\[1\] == '.')/(length == 2 \&\& name[0] == '.' \&\& name[1] == '.' \&\& !arraysrc_live_hidden)/|roundtrip:a live bundle: gcc"
-  "live: a changed file is taken at its first reading|src/embed/live_source.cpp|s/#define ARRAYSRC_LIVE_SETTLE_MS 150/#define ARRAYSRC_LIVE_SETTLE_MS 0/|roundtrip:8 readers"
+  "live: '..' passes the path check under --hidden|src/runtime/live.c.in|s/(length == 2 \&\& name\[0\] == '.' \&\& name\[1\] == '.')/(length == 2 \&\& name[0] == '.' \&\& name[1] == '.' \&\& !arraysrc_live_hidden)/|roundtrip:a live bundle: gcc"
+  "live: a changed file is taken at its first reading|src/runtime/live.c.in|s/#define ARRAYSRC_LIVE_SETTLE_MS 150/#define ARRAYSRC_LIVE_SETTLE_MS 0/|roundtrip:8 readers"
   "symbols: a bundle's object symbol ignores the files' hashes|src/embed/bundle_text.cpp|s/hexadecimal(file.hash) + ','/hexadecimal(0) + ','/|roundtrip:two runs"
   "symbols: ELF data symbols have default visibility|src/embed/elf_object.cpp|s/visibility_hidden = 2;/visibility_hidden = 0;/|roundtrip:two runs"
   "alignment: bundle files aligned to 8, not 16|src/embed/bundle_text.cpp|s/layout.alignment : 16;/layout.alignment : 8;/|roundtrip:gcc -std=c99 bundle"
@@ -20,10 +20,14 @@ faults=(
   "compression: half the minimum saving asked|src/embed/execute.cpp|s/(100 - request.compress_min_saving)/(100 - request.compress_min_saving \/ 2)/|cmake:seeded combinations"
   "types: extensions compared with their case|src/embed/mime_types.cpp|s/if (lower(a\[i\]) != lower(b\[i\])) return false;/if (lower(a[i]) != b[i]) return false;/|cmake:seeded combinations"
   "globs: '*' runs past a '/'|src/embed/bundle_files.cpp|s/      if (i < path.size() \&\& path\[i\] == '\/') break;/      (void)0;/|cmake:seeded combinations"
-  "lookup: a slot's file taken when its path sorts after the one looked for|src/embed/bundle_text.cpp|s/_arraysrc_compare(path, file->path) == 0) return file;/_arraysrc_compare(path, file->path) <= 0) return file;/|roundtrip:gcc -std=c99 bundle"
+  "lookup: a slot's file taken when its path sorts after the one looked for|src/runtime/lookup.c.in|s/_arraysrc_compare(path, file->path) == 0) return file;/_arraysrc_compare(path, file->path) <= 0) return file;/|roundtrip:gcc -std=c99 bundle"
   "WebAssembly: data sources don't assemble for wasm|src/embed/embed_text.cpp|s/ .. defined(__wasm__))/)/|cmake:WebAssembly"
   "manifest: an unchanged run trusted without comparing|src/embed/execute.cpp|s/ \&\& previous == manifest_text(run);/;/|cmake:10,050 files"
   "depfiles: walked folders left out|src/embed/bundle_files.cpp|s/prerequisites.insert(prerequisites.end(), folders.begin(), folders.end());/prerequisites.insert(prerequisites.end(), folders.begin(), folders.begin());/|cmake:bundles follow their tree"
+  "decoder: a wrong entry in the CRC-32 table|src/runtime/read.c.in|s/0x9b64c2b0UL/0x9b64c2b1UL/|ctest:runtime_read"
+  "decoder: a stored block's length taken without its complement|src/runtime/read.c.in|s/(s->in\[s->in_at\] ^ s->in\[s->in_at + 2\]) != 0xff || //|ctest:runtime_read"
+  "store: a file stored compressed keeps a data pointer|src/embed/bundle_text.cpp|s/file.raw_stored ? bytes + \" + \" + decimal(file.offset) : \"0\"/bytes + \" + \" + decimal(file.offset)/|roundtrip:compressed copies (incbin)"
+  "live: a file changed to the same size is taken at its first reading|src/runtime/live.c.in|s/      memcmp(again, \*data, (size_t)stamp->size) == 0) {/      1) {/|ctest:runtime_live\$"
   "options files: a line's last byte dropped|src/embed/options.cpp|s/      expanded.push_back(line);/      expanded.push_back(line.substr(0, line.size() - (line.empty() ? 0 : 1)));/|unit:EmbedOptions.*"
   "CMake: MIME types split where they hold a ';'|cmake/arraysrc_embed.cmake|s/  foreach(entry IN LISTS arg_MIME_TYPES)/  set(arg_MIME_TYPES \${arg_MIME_TYPES})\n&/|cmake:every CMake, C, C++ and Meson snippet"
 )
@@ -34,6 +38,7 @@ run_step() {  # kind:filter
     unit) "$build/tests/arraysrc_tests" --gtest_filter="$filter" ;;
     roundtrip) ARRAYSRC_TEST_ONLY="$filter" tests/embed_roundtrip.sh "$build/arraysrc-embed" ;;
     cmake) ARRAYSRC_TEST_ONLY="$filter" tests/cmake_embed.sh "$build" ;;
+    ctest) (cd "$build" && ctest -R "$filter" --output-on-failure) ;;
   esac
 }
 
