@@ -25,7 +25,7 @@ faults=(
   "manifest: an unchanged run trusted without comparing|src/embed/execute.cpp|s/ \&\& previous == manifest_text(run);/;/|cmake:10,050 files"
   "depfiles: walked folders left out|src/embed/bundle_files.cpp|s/prerequisites.insert(prerequisites.end(), folders.begin(), folders.end());/prerequisites.insert(prerequisites.end(), folders.begin(), folders.begin());/|cmake:bundles follow their tree"
   "decoder: a wrong entry in the CRC-32 table|src/runtime/read.c.in|s/0x9b64c2b0UL/0x9b64c2b1UL/|ctest:runtime_read"
-  "decoder: a stored block's length taken without its complement|src/runtime/read.c.in|s/(s->in\[s->in_at\] ^ s->in\[s->in_at + 2\]) != 0xff || //|ctest:runtime_read"
+  "decoder: a stored length's low byte not checked against its complement|src/runtime/read.c.in|s/(s->in\[s->in_at\] ^ s->in\[s->in_at + 2\]) != 0xff/0/|ctest:runtime_read"
   "store: a file stored compressed keeps a data pointer|src/embed/bundle_text.cpp|s/file.raw_stored ? bytes + \" + \" + decimal(file.offset) : \"0\"/bytes + \" + \" + decimal(file.offset)/|roundtrip:compressed copies (incbin)"
   "live: a file changed to the same size is taken at its first reading|src/runtime/live.c.in|s/      memcmp(again, \*data, (size_t)stamp->size) == 0) {/      1) {/|ctest:runtime_live\$"
   "options files: a line's last byte dropped|src/embed/options.cpp|s/      expanded.push_back(line);/      expanded.push_back(line.substr(0, line.size() - (line.empty() ? 0 : 1)));/|unit:EmbedOptions.*"

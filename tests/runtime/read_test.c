@@ -137,12 +137,13 @@ static size_t member(unsigned char *out, const unsigned char *deflated, size_t l
 
 static void check_damaged(void) {
   /* Hand-made blocks: BTYPE 3; a fixed block whose first symbol copies from
-     before the start; a stored block whose NLEN doesn't match LEN; a
-     dynamic block whose code lengths ask for too many codes (all 19
+     before the start; stored blocks whose NLEN doesn't match LEN in its low
+     or its high byte; a dynamic block whose code lengths ask for too many codes (all 19
      code-length codes of length 1). */
   static const unsigned char bad_type[] = {0x07, 0x00};
   static const unsigned char distance_too_far[] = {0x03, 0x02, 0x00};
-  static const unsigned char bad_stored[] = {0x01, 0x05, 0x00, 0x00, 0x00, 'h', 'e', 'l', 'l', 'o'};
+  static const unsigned char bad_stored_low[] = {0x01, 0x05, 0x00, 0x00, 0xff, 'h', 'e', 'l', 'l', 'o'};
+  static const unsigned char bad_stored_high[] = {0x01, 0x05, 0x00, 0xfa, 0x00, 'h', 'e', 'l', 'l', 'o'};
   static const unsigned char oversubscribed[] = {0x05, 0xe0, 0x93, 0x24, 0x49, 0x92, 0x24, 0x49, 0x92, 0x00};
   static const unsigned char good_stored[] = {0x01, 0x05, 0x00, 0xfa, 0xff, 'h', 'e', 'l', 'l', 'o'};
   const unsigned long hello_crc = crc32(0L, (const Bytef *)"hello", 5);
@@ -152,15 +153,18 @@ static void check_damaged(void) {
     const unsigned char *deflated;
     size_t length;
     const char *what;
-  } cases[4];
+  } cases[5];
   size_t i;
   cases[0].deflated = bad_type, cases[0].length = sizeof bad_type, cases[0].what = "a block of type 3";
   cases[1].deflated = distance_too_far, cases[1].length = sizeof distance_too_far,
   cases[1].what = "a distance before the start";
-  cases[2].deflated = bad_stored, cases[2].length = sizeof bad_stored, cases[2].what = "a stored length and its complement";
-  cases[3].deflated = oversubscribed, cases[3].length = sizeof oversubscribed,
-  cases[3].what = "code lengths that ask for too many codes";
-  for (i = 0; i < 4; ++i) {
+  cases[2].deflated = bad_stored_low, cases[2].length = sizeof bad_stored_low,
+  cases[2].what = "a stored length and its complement's low byte";
+  cases[3].deflated = bad_stored_high, cases[3].length = sizeof bad_stored_high,
+  cases[3].what = "a stored length and its complement's high byte";
+  cases[4].deflated = oversubscribed, cases[4].length = sizeof oversubscribed,
+  cases[4].what = "code lengths that ask for too many codes";
+  for (i = 0; i < 5; ++i) {
     length = member(made, cases[i].deflated, cases[i].length, hello_crc, 5);
     check(read_back(made, length, 5, 5, &back) == ARRAYSRC_READ_DAMAGED, cases[i].what, 5, -1, -1);
     free(back);
