@@ -310,50 +310,37 @@ printf 'typedef int arraysrc_template;\n' >"$work/template.c"
 
 # Pre-compressed copies: every stored copy, written out by the program,
 # decompresses to its file's bytes; a file they wouldn't shrink has none;
-# the same content gives the same copy, made once into the cache.
+# the same content gives the same copy, made once into the cache. Stored
+# compressed, <name>_read gives back every file's bytes.
 cat >"$work/copies.c" <<'C'
-#include <stdio.h>
-#include "www.h"
-/* Writes each stored copy to <index>.gz or <index>.br; prints index, path and what is stored. */
-int main(void) {
-  size_t i;
-  char name[64];
-  for (i = 0; www_files[i].path != NULL; ++i) {
-    const struct arraysrc_file *f = &www_files[i];
-    FILE *out;
-    printf("%lu %s %s %s\n", (unsigned long)i, f->path, f->gzip_data ? "gz" : "-", f->br_data ? "br" : "-");
-    if (f->gzip_data != NULL) {
-      sprintf(name, "%lu.gz", (unsigned long)i);
-      if ((out = fopen(name, "wb")) == NULL || fwrite(f->gzip_data, 1, f->gzip_size, out) != f->gzip_size) return 1;
-      fclose(out);
-    }
-    if (f->br_data != NULL) {
-      sprintf(name, "%lu.br", (unsigned long)i);
-      if ((out = fopen(name, "wb")) == NULL || fwrite(f->br_data, 1, f->br_size, out) != f->br_size) return 1;
-      fclose(out);
-    }
-  }
-  return 0;
-}
-C
-# Stored compressed: <name>_read gives back every file's bytes, decoded
-# where only the gzip copy is stored; prints path and what is stored.
-cat >"$work/stored.c" <<'C'
 #include <stdio.h>
 #include <stdlib.h>
 #include "www.h"
+static int write_out(const char *name, const unsigned char *bytes, size_t size) {
+  FILE *out = fopen(name, "wb");
+  return out != NULL && fwrite(bytes, 1, size, out) == size && fclose(out) == 0;
+}
+/* Writes each stored copy to <index>.gz or <index>.br, and with <name>_read
+   the bytes to <index>.bytes; prints index, path and what is stored. */
 int main(void) {
   size_t i;
   char name[64];
   for (i = 0; www_files[i].path != NULL; ++i) {
     const struct arraysrc_file *f = &www_files[i];
-    unsigned char *bytes = (unsigned char *)malloc(f->size + 1);
-    FILE *out;
-    if (bytes == NULL || www_read(f, bytes, f->size) != ARRAYSRC_READ_OK) return 1;
-    printf("%s %s %s %s\n", f->path, f->data ? "data" : "-", f->gzip_data ? "gz" : "-", f->br_data ? "br" : "-");
-    sprintf(name, "%lu.bytes", (unsigned long)i);
-    if ((out = fopen(name, "wb")) == NULL || fwrite(bytes, 1, f->size, out) != f->size || fclose(out) != 0) return 2;
-    free(bytes);
+    printf("%lu %s %s %s %s\n", (unsigned long)i, f->path, f->data ? "data" : "-", f->gzip_data ? "gz" : "-",
+           f->br_data ? "br" : "-");
+    sprintf(name, "%lu.gz", (unsigned long)i);
+    if (f->gzip_data != NULL && !write_out(name, f->gzip_data, f->gzip_size)) return 1;
+    sprintf(name, "%lu.br", (unsigned long)i);
+    if (f->br_data != NULL && !write_out(name, f->br_data, f->br_size)) return 1;
+#ifdef ARRAYSRC_READ_OK
+    {
+      unsigned char *bytes = (unsigned char *)malloc(f->size + 1);
+      sprintf(name, "%lu.bytes", (unsigned long)i);
+      if (bytes == NULL || www_read(f, bytes, f->size) != ARRAYSRC_READ_OK || !write_out(name, bytes, f->size)) return 2;
+      free(bytes);
+    }
+#endif
   }
   return 0;
 }
@@ -378,7 +365,7 @@ compressed_copies() {  # how: incbin or template
   [ "$1" != template ] || objects=("$d/www.o")
   gcc -std=c99 -Wall -Wextra -Werror -I"$d" "$work/copies.c" "$d/www.c" "${objects[@]}" -o "$d/copies" || fail "no build"
   (cd "$d" && ./copies >listed) || fail "exit $?"
-  [ "$(cut -d' ' -f2- "$d/listed")" = "$(printf 'empty - -\nrandom.bin - -\ntext.png - -\ntext.txt gz br\ntiny.txt - -')" ] ||
+  [ "$(cut -d' ' -f2- "$d/listed")" = "$(printf 'empty data - -\nrandom.bin data - -\ntext.png data - -\ntext.txt data gz br\ntiny.txt data - -')" ] ||
     fail "stored: $(cat "$d/listed")"
   gzip -dc "$d/3.gz" | cmp -s - "$d/web/text.txt" || fail "the gzip copy differs"
   brotli -dc "$d/3.br" | cmp -s - "$d/web/text.txt" || fail "the br copy differs"
@@ -412,12 +399,12 @@ compressed_copies() {  # how: incbin or template
   "$embed" bundle www "$stored/www.h" "$stored/www.c" --directory "$d/web" --store-compressed --compress br \
     "${options[@]/$d\/www.o/$stored/www.o}" || fail "arraysrc-embed --store-compressed"
   [ "$1" != template ] || objects=("$stored/www.o")
-  gcc -std=c89 -Wall -Wextra -Werror -pedantic-errors -I"$stored" "$work/stored.c" "$stored/www.c" "${objects[@]}" \
+  gcc -std=c89 -Wall -Wextra -Werror -pedantic-errors -I"$stored" "$work/copies.c" "$stored/www.c" "${objects[@]}" \
     -o "$stored/app" || fail "no build, stored compressed"
   (cd "$stored" && ./app >listed) || fail "stored compressed: exit $?"
-  [ "$(cat "$stored/listed")" = "$(printf 'empty data - -\nrandom.bin data - -\ntext.png data - -\ntext.txt - gz br\ntiny.txt data - -')" ] ||
+  [ "$(cut -d' ' -f2- "$stored/listed")" = "$(printf 'empty data - -\nrandom.bin data - -\ntext.png data - -\ntext.txt - gz br\ntiny.txt data - -')" ] ||
     fail "stored compressed: $(cat "$stored/listed")"
-  for path in $(cut -d' ' -f1 "$stored/listed"); do
+  for path in $(cut -d' ' -f2 "$stored/listed"); do
     cmp -s "$stored/$i.bytes" "$d/web/$path" || fail "stored compressed: $path read back wrong"
     i=$((i + 1))
   done
