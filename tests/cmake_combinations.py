@@ -150,6 +150,7 @@ def new_bundle(index):
     c["mime"] = some(MIME_CHOICES)
     c["mime_forms"] = [rng.choice(["quoted", "bracket", "escaped"]) for _ in c["mime"]]
     c["compress"] = some(["gzip", "br"] if have_brotli else ["gzip"], 2) if rng.random() < 0.6 else None
+    c["store"] = rng.random() < 0.3
     c["min_saving"] = rng.choice([None, 0, 50, 90])
     c["align"] = rng.choice([None, 1, 64, 4096])
     c["section"] = rng.random() < 0.3
@@ -203,6 +204,8 @@ def bundle_call(c, project):
         lines.append("  COMPRESS " + " ".join(c["compress"]))
     if c["min_saving"] is not None:
         lines.append(f"  COMPRESS_MIN_SAVING {c['min_saving']}")
+    if c["store"]:
+        lines.append("  STORE compressed")
     if c["align"] is not None:
         lines.append(f"  ALIGN {c['align']}")
     if c["section"]:
@@ -237,6 +240,12 @@ def program(c, embeds):
     n = c["name"]
     out = [f'#include "{header}"\n']
     out += [f'#include "{e["header"] or e["name"] + ".h"}"\n' for e in embeds]
+    # Stored compressed, a file's bytes come through <name>_read.
+    read = (f'{n}_read(f, buffer, sizeof buffer) == ARRAYSRC_READ_OK ? buffer : (const unsigned char *)""'
+            if c.get("store") else "f->data")
+    out.append("static const unsigned char *bytes_of(const struct arraysrc_file *f) {\n"
+               "  static unsigned char buffer[1 << 20];\n"
+               f"  (void)buffer;\n  return {read};\n}}\n")
     out.append(r'''#include <stdio.h>
 #include <string.h>
 #include <stdint.h>
@@ -265,10 +274,11 @@ int main(int argc, char **argv) {
 ''')
     out.append(f'''  printf("count %lu\\n", (unsigned long){n}_count);
   for (f = {n}_files; f->path != NULL; ++f, ++i) {{
-    printf("%s|%lu|%016llx|%s|%s|%lu|%d|%d|%d|%d|%d\\n", f->path, (unsigned long)f->size,
-           fnv(f->data, f->size), f->mime, f->etag, (unsigned long)((uintptr_t)f->data % {c["align"] or 16}),
-           f->data[f->size] == 0, {n}_find(f->path) == f, in_section(f->data),
-           f->gzip_data != NULL, f->br_data != NULL);
+    printf("%s|%lu|%016llx|%s|%s|%lu|%d|%d|%d|%d|%d|%d\\n", f->path, (unsigned long)f->size,
+           fnv(bytes_of(f), f->size), f->mime, f->etag, (unsigned long)((uintptr_t)f->data % {c["align"] or 16}),
+           f->data == NULL || f->data[f->size] == 0, {n}_find(f->path) == f,
+           in_section(f->data != NULL ? f->data : f->gzip_data), f->gzip_data != NULL, f->br_data != NULL,
+           f->data == NULL);
     if (f->gzip_data != NULL) save(argv[1], i, "gz", f->gzip_data, f->gzip_size);
     if (f->br_data != NULL) save(argv[1], i, "br", f->br_data, f->br_size);
   }}
@@ -317,11 +327,12 @@ def expected_bundle(c, project, build, config):
     copies = []
     for path, data in result:
         saves = lambda size: len(data) > 0 and (len(data) - size) * 100 >= minimum * len(data)
-        gz = not live and "gzip" in (c["compress"] or []) and saves(len(gzip.compress(data, 9, mtime=0)))
+        gz = not live and ("gzip" in (c["compress"] or []) or c.get("store")) and \
+            saves(len(gzip.compress(data, 9, mtime=0)))
         br = not live and "br" in (c["compress"] or []) and saves(brotli_size(data))
         in_section = 1 if c["section"] and not live else 0
         lines.append(f"{path}|{len(data)}|{fnv1a(data):016x}|{mime_of(path, c['mime'])}|\"{fnv1a(data):016x}\"|"
-                     f"0|1|1|{in_section}|{int(gz)}|{int(br)}")
+                     f"0|1|1|{in_section}|{int(gz)}|{int(br)}|{int(gz and c.get('store', False))}")
         copies.append((data, gz, br))
     lines.append("absent 1 1 1")
     return lines, copies
