@@ -36,9 +36,12 @@ std::vector<byte_count> path_slots(const std::vector<bundle_file>& files) {
   return slots;
 }
 
+// An address in the bytes.
+std::string address(const std::string& bytes, byte_count offset) { return bytes + " + " + decimal(offset); }
+
 // A copy's address and size in the table, or none.
 std::string copy_fields(const std::string& bytes, bool stored, byte_count offset, byte_count size) {
-  return stored ? bytes + " + " + decimal(offset) + ", " + decimal(size) : "0, 0";
+  return stored ? address(bytes, offset) + ", " + decimal(size) : "0, 0";
 }
 
 // One file's entry in the table, from the template's `row`.
@@ -49,7 +52,7 @@ std::string table_row(std::string_view row, const std::string& name, const std::
                                : '"' + c_string_contents(file.path) + '"';
   return fill_holes(row,
                     {{"path", path},
-                     {"data", file.raw_stored ? bytes + " + " + decimal(file.offset) : "0"},
+                     {"data", file.raw_stored ? address(bytes, file.offset) : "0"},
                      {"size", decimal(file.size)},
                      {"mime", '"' + c_string_contents(mime_type(file.path, types)) + '"'},
                      {"etag", etag_literal(file.hash)},

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -79,31 +78,31 @@ object_layout native_layout(const embed_request& request, const std::string& sym
   return layout;
 }
 
-// The blob's pieces: each file, then its stored compressed copies.
+// A piece of the blob, with its size as the walk saw it, else as it is now.
+byte_piece sized_piece(const std::string& path, const file_status& seen = file_status()) {
+  const file_status status = seen.kind == file_kind::regular ? seen : status_of(path);
+  return byte_piece{path, nullptr, 0, static_cast<byte_count>(status.size)};
+}
+
+// The blob's pieces: each file (unless only its gzip copy is stored), then
+// its stored compressed copies.
 std::vector<byte_piece> blob_pieces(const std::vector<bundle_file>& files) {
   std::vector<byte_piece> pieces;
   for (const bundle_file& file : files) {
-    if (file.raw_stored) pieces.push_back(byte_piece{file.source});
-    if (!file.gzip_source.empty()) pieces.push_back(byte_piece{file.gzip_source});
-    if (!file.br_source.empty()) pieces.push_back(byte_piece{file.br_source});
+    if (file.raw_stored) pieces.push_back(sized_piece(file.source, file.seen));
+    if (!file.gzip_source.empty()) pieces.push_back(sized_piece(file.gzip_source));
+    if (!file.br_source.empty()) pieces.push_back(sized_piece(file.br_source));
   }
   return pieces;
 }
 
-// Where each piece will lie, from the sizes the walk saw (a `stat` for the
-// others), for a reading that checks them as it goes; the blob's size.
-byte_count measure_pieces(std::vector<byte_piece>& pieces, const std::vector<bundle_file>& files,
-                          byte_count alignment) {
-  std::unordered_map<std::string, byte_count> walked;
-  for (const bundle_file& file : files) {
-    if (file.seen.kind == file_kind::regular) walked.emplace(file.source, static_cast<byte_count>(file.seen.size));
-  }
+// Where each piece will lie, for a reading that checks every size as it
+// goes; the blob's size.
+byte_count measure_pieces(std::vector<byte_piece>& pieces, byte_count alignment) {
   byte_count size = 0;
   for (byte_piece& piece : pieces) {
     size += (alignment - size % alignment) % alignment;
-    const auto seen = walked.find(piece.path);
     piece.offset = size;
-    piece.size = seen != walked.end() ? seen->second : static_cast<byte_count>(status_of(piece.path).size);
     piece.measured = true;
     size += piece.size + 1;
   }
@@ -165,7 +164,7 @@ int write_blob_elf(run_state& run, const std::string& path, std::vector<byte_pie
 int write_blob_object(run_state& run, const std::string& path) {
   std::vector<byte_piece> pieces = blob_pieces(run.files);
   const byte_count alignment = file_alignment(run.request.layout);
-  run.data.size = measure_pieces(pieces, run.files, alignment);
+  run.data.size = measure_pieces(pieces, alignment);
   if (run.request.target.family == object_family::elf) return write_blob_elf(run, path, pieces, alignment);
   byte_reader first = read_pieces(pieces, alignment, true, true);
   if (!read_through(first)) return reported_from(run, path, write_result::read_failed, first);
@@ -504,7 +503,7 @@ int gather_files(run_state& run) {
 // The blob's size as the files stand: each piece aligned, then its zero byte.
 byte_count estimated_blob_size(const std::vector<bundle_file>& files, byte_count alignment) {
   std::vector<byte_piece> pieces = blob_pieces(files);
-  return measure_pieces(pieces, files, alignment);
+  return measure_pieces(pieces, alignment);
 }
 
 // Data the target or the object format can't hold is refused before anything

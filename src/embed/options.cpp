@@ -147,6 +147,11 @@ bool parse_jobs(const std::string& text, unsigned& jobs) {
 
 namespace {
 
+// The refusal of an option that needs a compressor this build lacks.
+std::string lacking(const std::string& option, codec which) {
+  return option + " needs " + missing_library(which) + ", which this arraysrc-embed was built without";
+}
+
 // Sets what `option` sets from `value`; "" or what is wrong with the value.
 std::string apply(const option_spec& option, const std::string& value, embed_request& request) {
   const std::string named = std::string(option.name) + " '" + value + "' ";
@@ -190,9 +195,7 @@ std::string apply(const option_spec& option, const std::string& value, embed_req
     case option_reading::compress: {
       codec which = codec::gzip;
       if (!parse_codec(value, which)) return named + "is none of gzip and br";
-      if (*missing_library(which) != '\0') {
-        return "--compress " + value + " needs " + missing_library(which) + ", which this arraysrc-embed was built without";
-      }
+      if (*missing_library(which) != '\0') return lacking("--compress " + value, which);
       request.compress.push_back(which);
       break;
     }
@@ -207,10 +210,7 @@ std::string apply(const option_spec& option, const std::string& value, embed_req
       request.compress_all = true;
       break;
     case option_reading::store_compressed:
-      if (*missing_library(codec::gzip) != '\0') {
-        return std::string("--store-compressed needs ") + missing_library(codec::gzip) +
-               ", which this arraysrc-embed was built without";
-      }
+      if (*missing_library(codec::gzip) != '\0') return lacking("--store-compressed", codec::gzip);
       request.store_compressed = true;
       if (std::find(request.compress.begin(), request.compress.end(), codec::gzip) == request.compress.end()) {
         request.compress.push_back(codec::gzip);
