@@ -441,11 +441,12 @@ CMAKE
   quiet cmake -S "$p" -B "$b" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix"
   quiet cmake --build "$b"
   check_bundles "first build"
-  grep -q '"www/img/deep/all.bin", .*"application/x-test"' "$b"/lister_arraysrc/include/www.h.arraysrc-data.c ||
-    fail "$generator: MIME_TYPES did not reach the table"
+  # The tables are in the bundles' objects, beside the bytes: their strings one a line.
   local tables="$b"/lister_arraysrc/include
-  grep -q '"\.env"' "$tables/dotted.h.arraysrc-data.c" && grep -q '"\.well-known/security.txt"' "$tables/known.h.arraysrc-data.c" &&
-    ! grep -q '"\.env"' "$tables/known.h.arraysrc-data.c" || fail "$generator: HIDDEN or a GLOB of a dot path"
+  strings_of() { tr '\0' '\n' <"$tables/$1.h.arraysrc-data.c.arraysrc-bytes.obj"; }
+  strings_of www | grep -qx 'application/x-test' || fail "$generator: MIME_TYPES did not reach the table"
+  strings_of dotted | grep -qx '\.env' && strings_of known | grep -qx '\.well-known/security.txt' &&
+    ! strings_of known | grep -qx '\.env' || fail "$generator: HIDDEN or a GLOB of a dot path"
   # COMPRESS reaches the tool: a gzip and a brotli copy of the one file, made into the rule's cache.
   [ "$(ls "$b"/lister_arraysrc/*.compressed | wc -l)" = 2 ] || fail "$generator: COMPRESS made no copies"
   quiet cmake --build "$b"

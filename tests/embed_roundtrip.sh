@@ -306,7 +306,12 @@ for triple in aarch64-linux-gnu arm-linux-gnueabihf riscv64-linux-gnu s390x-linu
   [ -d "/usr/$triple/lib" ] && command -v "qemu-$arch-static" >/dev/null &&
     targets+=("$triple:$flags:qemu-$arch-static -L /usr/$triple")
 done
-printf 'typedef int arraysrc_template;\n' >"$work/template.c"
+# The template the docs give: its table probe says where a table of
+# addresses goes, so that a bundle's object holds its table. Without one,
+# the table is C in the data source.
+printf 'typedef int arraysrc_template;\nstatic const char *const arraysrc_template_table[] __attribute__((used)) = {""};\n' \
+  >"$work/template.c"
+printf 'typedef int arraysrc_template;\n' >"$work/plain-template.c"
 
 # Pre-compressed copies: every stored copy, written out by the program,
 # decompresses to its file's bytes; a file they wouldn't shrink has none;
@@ -579,7 +584,9 @@ target_trip() {  # cc what runner flags...: OBJECT or a bundle, built for one ta
   local cc=$1 what=$2 runner=$3 d
   shift 3
   d=$(mktemp -d "$work/target.XXXXXX")
-  "$cc" "$@" -fno-lto -c "$work/template.c" -o "$d/template.o" || fail "no template"
+  local template=$work/template.c
+  [ "$what" != table-in-c ] || template=$work/plain-template.c
+  "$cc" "$@" -fno-lto -c "$template" -o "$d/template.o" || fail "no template"
   case "$what" in
     plain)
       "$embed" object "$work/distinct.bin" "$d/data.h" data arraysrc_target_data "$d/data.c" \
@@ -591,7 +598,7 @@ target_trip() {  # cc what runner flags...: OBJECT or a bundle, built for one ta
         --section arraysrc_test --template "$d/template.o" --object "$d/data.o" 2>"$d/said" || fail "arraysrc-embed"
       "$cc" "$@" -std=c11 -Wall -Wextra -Werror -DTEXT -DALIGNMENT=4096 -DIN_SECTION -I"$d" "$work/layout.c" \
         "$d/data.c" "$d/data.o" -o "$d/prog" || fail "no build" ;;
-    bundle)
+    bundle | table-in-c)
       "$embed" bundle www "$d/www.h" "$d/www.c" --directory "$work/tree" --prefix 'www/' \
         --template "$d/template.o" --object "$d/www.o" 2>"$d/said" || fail "arraysrc-embed bundle"
       "$cc" "$@" -std=c11 -Wall -Wextra -Werror -I"$d" "$work/bundle/list.c" "$d/www.c" "$d/www.o" -o "$d/prog" ||
@@ -601,17 +608,24 @@ target_trip() {  # cc what runner flags...: OBJECT or a bundle, built for one ta
   if [ -e "$d/data.h.arraysrc-bytes.inc" ] || [ -e "$d/www.c.arraysrc-bytes.inc" ]; then fail "a copy of the bytes"; fi
   ${runner:+$runner} "$d/prog" >"$d/back" || fail "exit $?"
   local expected="$work/distinct.bin"
-  [ "$what" = bundle ] && expected="$work/bundle/expected"
+  [ "$what" = bundle ] || [ "$what" = table-in-c ] && expected="$work/bundle/expected"
+  # The object holds the table where the template says where it goes.
+  if [ -e "$d/www.c" ] && grep -q 'www_files\[[0-9]* + 1\] = {' "$d/www.c"; then
+    [ "$what" = table-in-c ] || fail "the table in C"
+  elif [ "$what" = table-in-c ]; then
+    fail "no table in C"
+  fi
   cmp -s "$expected" "$d/back" || fail "round trip differs"
   rm -rf "$d"
 }
 # A table and an object from two runs (one stopped half-way) whose files
 # have the same sizes but new bytes must not link, and a shared library that
 # embeds data, as an object, through .incbin or in a bundle, exports none of it.
-two_runs_and_exports() {
+# Where the object holds the table, the data source is the same for both runs.
+two_runs_and_exports() {  # template
   local d run
   d=$(mktemp -d "$work/two-runs.XXXXXX")
-  gcc -fPIC -c "$work/template.c" -o "$d/template.o" || fail "no template"
+  gcc -fPIC -c "$work/$1" -o "$d/template.o" || fail "no template"
   cp -a "$work/tree" "$d/tree"
   for run in first second; do
     mkdir "$d/$run"
@@ -620,7 +634,9 @@ two_runs_and_exports() {
     seeded_bytes 70000 9 >"$d/tree/img/big.bin"
   done
   gcc -I"$d/second" "$work/bundle/list.c" "$d/second/www.c" "$d/second/www.o" -o "$d/same" || fail "one run's files don't link"
-  if gcc -I"$d/first" "$work/bundle/list.c" "$d/first/www.c" "$d/second/www.o" -o "$d/mixed" 2>/dev/null; then
+  if [ "$1" = template.c ]; then
+    cmp -s "$d/first/www.c" "$d/second/www.c" || fail "the data source changed with the files' bytes"
+  elif gcc -I"$d/first" "$work/bundle/list.c" "$d/first/www.c" "$d/second/www.o" -o "$d/mixed" 2>/dev/null; then
     fail "the first run's table linked with the second run's object"
   fi
   "$embed" object "$work/distinct.bin" "$d/o.h" o arraysrc_o "$d/o.c" --template "$d/template.o" --object "$d/o.o" &&
@@ -733,11 +749,15 @@ if command -v clang-19 >/dev/null && command -v ld.lld-19 >/dev/null; then
         "$runner" --target="$triple" -fuse-ld=lld $flags
     done
   done
-  for what in plain layout bundle; do
+  for what in plain layout bundle table-in-c; do
     run_case "gcc: $what, in an object written for it" target_trip gcc "$what" "" -fcf-protection=full
   done
+  run_case "gcc -m32: a bundle with its table in C" target_trip gcc table-in-c "" -m32
   run_case "gcc -flto links the objects" target_trip gcc plain "" -flto
-  run_case "gcc: a table and an object from two runs don't link; shared libraries export no data" two_runs_and_exports
+  run_case "gcc: a table and an object from two runs don't link; shared libraries export no data" two_runs_and_exports \
+    plain-template.c
+  run_case "gcc: a table in the object: one data source for both runs; shared libraries export no data" \
+    two_runs_and_exports template.c
   run_case "clang 19 -flto=thin links the objects" target_trip clang-19 bundle "" -flto=thin -fuse-ld=lld
   run_case "x86-64 objects keep IBT and SHSTK" protections x86_64-linux-gnu -fcf-protection=full "IBT, SHSTK"
   run_case "aarch64 objects keep BTI" protections aarch64-linux-gnu -mbranch-protection=standard BTI

@@ -19,23 +19,6 @@ std::string path_array(const std::string& name, std::size_t index, const std::st
   return text + "0};\n";
 }
 
-// Where each path goes in the lookup's index: a power of two of slots, at
-// least twice the files, each holding 0 or the index of a file plus one at
-// the first free slot from its path's 32-bit FNV-1a hash on.
-std::vector<byte_count> path_slots(const std::vector<bundle_file>& files) {
-  std::size_t size = 1;
-  while (size < 2 * files.size()) size *= 2;
-  std::vector<byte_count> slots(size, 0);
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    std::uint32_t hash = 2166136261u;
-    for (const char c : files[i].path) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    std::size_t slot = hash & (size - 1);
-    while (slots[slot] != 0) slot = (slot + 1) & (size - 1);
-    slots[slot] = static_cast<byte_count>(i + 1);
-  }
-  return slots;
-}
-
 // An address in the bytes.
 std::string address(const std::string& bytes, byte_count offset) { return bytes + " + " + decimal(offset); }
 
@@ -64,6 +47,20 @@ std::string table_row(std::string_view row, const std::string& name, const std::
 
 byte_count file_alignment(const data_layout& layout) {
   return layout.alignment > 0 ? layout.alignment : 16;
+}
+
+std::vector<byte_count> path_slots(const std::vector<bundle_file>& files) {
+  std::size_t size = 1;
+  while (size < 2 * files.size()) size *= 2;
+  std::vector<byte_count> slots(size, 0);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : files[i].path) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    std::size_t slot = hash & (size - 1);
+    while (slots[slot] != 0) slot = (slot + 1) & (size - 1);
+    slots[slot] = static_cast<byte_count>(i + 1);
+  }
+  return slots;
 }
 
 std::string bundle_symbol(const std::string& name) { return "arraysrc_bundle_" + name + "_bytes"; }
@@ -157,10 +154,22 @@ std::string bundle_source(const std::string& name, const data_layout& layout, co
                              {{"name", n},
                               {"slot_type", files.size() < 65535 ? "short" : "long"},
                               {"slot_count", decimal(static_cast<byte_count>(slots.size()))},
-                              {"mask", decimal(static_cast<byte_count>(slots.size() - 1)) + "UL"},
                               {"slots", slot_values}});
+  text += runtime_part(runtime_file::lookup, "find",
+                       {{"name", n}, {"mask", decimal(static_cast<byte_count>(slots.size() - 1)) + "UL"}});
   if (reader) {
     text += runtime_part(runtime_file::reader, "decoder") + runtime_part(runtime_file::reader, "read", {{"name", n}});
+  }
+  return text;
+}
+
+std::string bundle_lookup_source(const std::string& name, bool reader) {
+  const std::vector<hole> holes{{"name", name}, {"mask", name + "_arraysrc_mask"}};
+  std::string text = runtime_part(runtime_file::bundle_header, "banner") + bundle_declarations(name, false, reader) +
+                     runtime_part(runtime_file::lookup, "open") + runtime_part(runtime_file::lookup, "extern", holes) +
+                     runtime_part(runtime_file::lookup, "find", holes);
+  if (reader) {
+    text += runtime_part(runtime_file::reader, "decoder") + runtime_part(runtime_file::reader, "read", holes);
   }
   return text;
 }

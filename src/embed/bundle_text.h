@@ -43,6 +43,15 @@ std::string bundle_source(const std::string& name, const data_layout& layout, co
                           const std::vector<bundle_file>& files, byte_count blob_size, std::uint64_t hash,
                           const std::vector<mime_override>& types, bool reader = false);
 
+/// The data source for a bundle whose ELF object holds the table and the
+/// index: the lookup alone, the same text for every version of the files.
+std::string bundle_lookup_source(const std::string& name, bool reader = false);
+
+/// Where each path goes in the lookup's index: a power of two of slots, at
+/// least twice the files, each holding 0 or the index of a file plus one at
+/// the first free slot from its path's 32-bit FNV-1a hash on.
+std::vector<byte_count> path_slots(const std::vector<bundle_file>& files);
+
 /// A file's `etag`, as a C string literal: the quoted hash of its bytes.
 std::string etag_literal(std::uint64_t hash);
 

@@ -10,7 +10,33 @@ namespace arraysrc::embed {
 namespace {
 
 constexpr std::uint8_t global_object = (1 << 4) | 1;  // STB_GLOBAL, STT_OBJECT
+constexpr std::uint8_t local_section = 3;             // STB_LOCAL, STT_SECTION
 constexpr std::uint8_t visibility_hidden = 2;
+
+/// How the target's linker is told to write a whole address.
+struct address_relocation {
+  std::uint32_t type = 0;
+  bool with_addend = true;  // RELA; else REL, the addend in the bytes
+};
+
+// The relocations of the targets the tests link and run; others keep their
+// tables in C.
+bool address_relocation_of(const elf_target& target, address_relocation& found) {
+  const auto either = [&](bool wide, std::uint32_t type, bool with_addend) {
+    found = {type, with_addend};
+    return target.wide == wide;
+  };
+  switch (target.machine) {
+    case 62: return either(true, 1, true);     // x86-64: R_X86_64_64
+    case 3: return either(false, 1, false);    // i386: R_386_32
+    case 183: return either(true, 257, true);  // AArch64: R_AARCH64_ABS64
+    case 40: return either(false, 2, false);   // Arm: R_ARM_ABS32
+    case 243: return either(true, 2, true);    // RISC-V: R_RISCV_64
+    case 21: return either(true, 38, true);    // POWER64: R_PPC64_ADDR64
+    case 22: return either(true, 22, true);    // s390x: R_390_64
+    default: return false;
+  }
+}
 
 struct section_entry {
   std::uint32_t name = 0;
@@ -59,10 +85,53 @@ struct elf_fields {
   void word(std::string& out, std::uint64_t value) const { put(out, value, target.wide ? 8 : 4); }
 };
 
+// One symbol table entry, at the target's width and byte order.
+void put_symbol(const elf_fields& f, std::string& symbols, std::uint32_t name, std::uint8_t info,
+                std::uint8_t other, std::uint64_t section, std::uint64_t value, std::uint64_t size) {
+  f.put(symbols, name, 4);
+  if (f.target.wide) {
+    f.put(symbols, info, 1);
+    f.put(symbols, other, 1);
+    f.put(symbols, section, 2);
+    f.put(symbols, value, 8);
+    f.put(symbols, size, 8);
+  } else {
+    f.put(symbols, value, 4);
+    f.put(symbols, size, 4);
+    f.put(symbols, info, 1);
+    f.put(symbols, other, 1);
+    f.put(symbols, section, 2);
+  }
+}
+
+// An added section's relocations; for REL, its addends go into `contents`.
+std::string relocations_of(const elf_fields& f, const address_relocation& relocation, const elf_added_section& added,
+                           std::string& contents) {
+  std::string entries;
+  for (const elf_address& address : added.addresses) {
+    const std::uint64_t symbol = 1 + address.target;  // the section symbols come first, the data's the first
+    f.word(entries, address.at);
+    f.word(entries, f.target.wide ? symbol << 32 | relocation.type : symbol << 8 | relocation.type);
+    if (relocation.with_addend) {
+      f.word(entries, address.addend);
+    } else {
+      std::string addend;
+      f.word(addend, address.addend);
+      contents.replace(address.at, addend.size(), addend);
+    }
+  }
+  return entries;
+}
+
 }  // namespace
 
+bool elf_writes_addresses(const elf_target& target) {
+  address_relocation relocation;
+  return address_relocation_of(target, relocation);
+}
+
 bool elf_frame(const elf_target& target, const object_layout& layout, byte_count size, std::string& head,
-               std::string& tail) {
+               std::string& tail, const elf_additions& added) {
   const elf_fields f{target};
   const std::uint64_t header_size = elf::header_size(target.wide);
   const std::uint64_t word = target.wide ? 8 : 4;
@@ -88,25 +157,52 @@ bool elf_frame(const elf_target& target, const object_layout& layout, byte_count
     t.add(copy.name, {0, copy.type, copy.flags, 0, 0, 0, 0, copy.alignment, copy.entry_size}, copy.contents);
   }
 
-  std::string symbols(target.wide ? 24 : 16, '\0');  // the null symbol, then the data's
-  std::string symbol_names(1, '\0');
-  f.put(symbols, add_name(symbol_names, layout.symbol), 4);
-  if (target.wide) {
-    f.put(symbols, global_object, 1);
-    f.put(symbols, visibility_hidden, 1);
-    f.put(symbols, 1, 2);  // the data's section
-    f.put(symbols, 0, 8);
-    f.put(symbols, data_size, 8);
-  } else {
-    f.put(symbols, 0, 4);
-    f.put(symbols, data_size, 4);
-    f.put(symbols, global_object, 1);
-    f.put(symbols, visibility_hidden, 1);
-    f.put(symbols, 1, 2);
+  // The added sections, then their relocations, which name the symbol table after them.
+  address_relocation relocation;
+  const bool relocates = address_relocation_of(target, relocation);
+  const std::size_t first_added = t.sections.size();
+  std::vector<std::string> relocations;
+  for (const elf_added_section& section : added.sections) {
+    std::string contents = section.contents;
+    if (!section.addresses.empty() && !relocates) return false;
+    relocations.push_back(relocations_of(f, relocation, section, contents));
+    t.add(section.name, {0, elf::type_progbits, section.flags, 0, 0, 0, 0, section.alignment, 0}, contents);
   }
-  // The symbol table links to the string table after it; its first global symbol is the second.
-  const auto strings_index = static_cast<std::uint32_t>(t.sections.size() + 1);
-  t.add(".symtab", {0, elf::type_symbol_table, 0, 0, 0, strings_index, 1, word, target.wide ? 24u : 16u}, symbols);
+  std::size_t relocated = 0;
+  for (const elf_added_section& section : added.sections) relocated += section.addresses.empty() ? 0 : 1;
+  const auto symbols_index = static_cast<std::uint32_t>(t.sections.size() + relocated);
+  const std::uint64_t relocation_size = (relocation.with_addend ? 3 : 2) * word;
+  for (std::size_t i = 0; i < added.sections.size(); ++i) {
+    if (added.sections[i].addresses.empty()) continue;
+    const std::string prefix = relocation.with_addend ? ".rela" : ".rel";
+    t.add(prefix + added.sections[i].name,
+          {0, relocation.with_addend ? elf::type_relocations_with_addends : elf::type_relocations,
+           elf::flag_info_link, 0, 0, symbols_index, static_cast<std::uint32_t>(first_added + i), word,
+           relocation_size},
+          relocations[i]);
+  }
+
+  // The null symbol; where sections were added, the sections' own symbols
+  // (the data's, then each added one's), which addresses are relative to;
+  // then the data's and the added ones.
+  std::string symbols(target.wide ? 24 : 16, '\0');
+  std::string symbol_names(1, '\0');
+  std::uint32_t locals = 1;
+  if (!added.sections.empty()) {
+    put_symbol(f, symbols, 0, local_section, 0, 1, 0, 0);
+    for (std::size_t i = 0; i < added.sections.size(); ++i) {
+      put_symbol(f, symbols, 0, local_section, 0, first_added + i, 0, 0);
+    }
+    locals += static_cast<std::uint32_t>(added.sections.size() + 1);
+  }
+  put_symbol(f, symbols, add_name(symbol_names, layout.symbol), global_object, visibility_hidden, 1, 0, data_size);
+  for (const elf_added_symbol& symbol : added.symbols) {
+    put_symbol(f, symbols, add_name(symbol_names, symbol.name), global_object, symbol.hidden ? visibility_hidden : 0,
+               first_added + symbol.section - 1, symbol.offset, symbol.size);
+  }
+  // The symbol table links to the string table after it.
+  t.add(".symtab", {0, elf::type_symbol_table, 0, 0, 0, symbols_index + 1, locals, word, target.wide ? 24u : 16u},
+        symbols);
   t.add(".strtab", {0, elf::type_string_table, 0, 0, 0, 0, 0, 1, 0}, symbol_names);
   // The section names last, their own among them.
   const std::uint32_t names_name = add_name(t.section_names, ".shstrtab");

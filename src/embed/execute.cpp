@@ -16,6 +16,7 @@
 #include "embed/mach_o_object.h"
 #include "embed/options.h"
 #include "embed/outputs.h"
+#include "embed/table_object.h"
 #include "files/file_system.h"
 #include "files/messages.h"
 #include "files/paths.h"
@@ -129,15 +130,23 @@ void place_files(std::vector<bundle_file>& files, const std::vector<byte_piece>&
   }
 }
 
+// The table's sections, where the object holds them.
+elf_additions table_if_any(const run_state& run) {
+  const embed_request& request = run.request;
+  if (!table_in_object(request.target)) return elf_additions();
+  return table_sections(request.name, request.target.elf, run.files, request.mime_types);
+}
+
 // The blob's ELF object in one reading of the files: ELF names the symbol
 // (after every file's hash) only after the data, and the name's length is
-// fixed, so the head is written before the hashes are known.
+// fixed, so the head is written before the hashes are known. So is the
+// table's length, where the object holds it: only its values wait.
 int write_blob_elf(run_state& run, const std::string& path, std::vector<byte_piece>& pieces, byte_count alignment) {
   const elf_target& target = run.request.target.elf;
   object_layout layout = native_layout(run.request, blob_object_symbol(run.request.name, 0), alignment);
   std::string head;
   std::string tail;
-  if (!elf_frame(target, layout, run.data.size, head, tail)) {
+  if (!elf_frame(target, layout, run.data.size, head, tail, table_if_any(run))) {
     return reported(run.program, path, write_result::failed);
   }
   byte_reader reader = read_pieces(pieces, alignment, true, true);
@@ -150,7 +159,8 @@ int write_blob_elf(run_state& run, const std::string& path, std::vector<byte_pie
     run.blob_symbol = blob_object_symbol(run.request.name, placement_hash(run.files, run.data.size));
     layout.symbol = run.blob_symbol;
     std::string named_head;
-    const bool framed = elf_frame(target, layout, run.data.size, named_head, tail) && named_head == head;
+    const bool framed =
+        elf_frame(target, layout, run.data.size, named_head, tail, table_if_any(run)) && named_head == head;
     result = framed && write_piece(output, tail) ? finish_pieces(output) : write_result::failed;
     if (!framed) discard_output(output.output);
   }
@@ -324,6 +334,10 @@ int write_output(run_state& run, const planned_output& output) {
       return reported(run.program, path,
                       write_text(path, bundle_header(request.name, false, request.store_compressed), none));
     case output_kind::bundle_source: {
+      if (request.format == object_format::native && table_in_object(request.target)) {
+        return reported(run.program, path,
+                        write_text(path, bundle_lookup_source(request.name, request.store_compressed), none));
+      }
       const blob_reference blob{request.format, run.plan.bytes_path, base_name(run.plan.array_path),
                                 run.blob_symbol};
       const std::string text = bundle_source(request.name, request.layout, blob, run.files, run.data.size,

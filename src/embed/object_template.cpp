@@ -1,5 +1,8 @@
 #include "embed/object_template.h"
 
+#include <string_view>
+#include <vector>
+
 #include "embed/binary_fields.h"
 #include "embed/elf_format.h"
 
@@ -39,6 +42,37 @@ bool merged_by_linker(const std::string& name, std::uint32_t type, std::uint64_t
   if (name == ".note.GNU-stack") return true;
   return type == elf::type_gnu_attributes ||
          (type >= elf::first_processor_type && type <= elf::last_processor_type);
+}
+
+// The name of the symbol a template may hold to say where a table of
+// addresses goes.
+constexpr std::string_view table_probe = "arraysrc_template_table";
+
+// Sets the table's section from the symbol `table_probe`, where the
+// template's symbol table (at `symbols`, its names at `names`) has it.
+void find_table_section(const std::string& bytes, elf_target& target, const std::vector<std::string>& section_names,
+                        const std::vector<std::uint64_t>& section_flags, std::uint64_t symbols,
+                        std::uint64_t symbols_size, std::uint64_t names, std::uint64_t names_size) {
+  const std::uint64_t entry_size = target.wide ? 24 : 16;
+  for (std::uint64_t at = symbols + entry_size; at + entry_size <= symbols + symbols_size; at += entry_size) {
+    elf_reader symbol{bytes, target, at};
+    const std::uint64_t name = symbol.field(4);
+    if (!target.wide) symbol.at += 8;  // value, size
+    symbol.at += 2;                    // info, other
+    const std::uint64_t section = symbol.field(2);
+    if (!symbol.ok || section == 0 || section >= section_names.size()) continue;
+    if (name_at(bytes, names, names_size, name) != table_probe) continue;
+    std::string base = section_names[section];
+    // -fdata-sections names the section after the symbol; the table's is named after the bundle.
+    const std::string suffix = "." + std::string(table_probe);
+    if (base.size() > suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      base.resize(base.size() - suffix.size());
+    }
+    if (base != ".rodata" && base.rfind(".data.rel.ro", 0) != 0) return;
+    target.table_section = base;
+    target.table_flags = section_flags[section];
+    return;
+  }
 }
 
 bool read_elf(const std::string& bytes, elf_target& target, std::string& problem) {
@@ -84,6 +118,11 @@ bool read_elf(const std::string& bytes, elf_target& target, std::string& problem
     problem = "an ELF object whose section table runs past its end";
     return false;
   }
+  std::vector<std::string> section_names(count);
+  std::vector<std::uint64_t> section_flags(count);
+  std::uint64_t symbols_at = 0;
+  std::uint64_t symbols_size = 0;
+  std::uint64_t symbol_names = 0;
   for (std::uint64_t index = 1; index < count; ++index) {
     elf_reader section{bytes, target, sections_at + index * entry_size};
     const std::uint64_t name = section.field(4);
@@ -102,6 +141,14 @@ bool read_elf(const std::string& bytes, elf_target& target, std::string& problem
       return false;
     }
     copy.name = name_at(bytes, names_at, names_size, name);
+    section_names[index] = copy.name;
+    section_flags[index] = copy.flags;
+    if (copy.type == elf::type_symbol_table && symbols_size == 0 && offset <= bytes.size() &&
+        bytes.size() - offset >= size) {
+      symbols_at = offset;
+      symbols_size = size;
+      symbol_names = link;
+    }
     if (!merged_by_linker(copy.name, copy.type, copy.flags, link, info)) continue;
     if (copy.type != elf::type_nobits) {
       if (offset > bytes.size() || bytes.size() - offset < size) {
@@ -116,6 +163,16 @@ bool read_elf(const std::string& bytes, elf_target& target, std::string& problem
       return false;
     }
     target.sections.push_back(copy);
+  }
+  std::uint64_t strings_at = 0;
+  std::uint64_t strings_size = 0;
+  if (symbols_size > 0 && symbol_names > 0 && symbol_names < count &&
+      get_field(bytes, sections_at + symbol_names * entry_size + (target.wide ? 24 : 16), word, target.big_endian,
+                strings_at) &&
+      get_field(bytes, sections_at + symbol_names * entry_size + (target.wide ? 32 : 20), word, target.big_endian,
+                strings_size)) {
+    find_table_section(bytes, target, section_names, section_flags, symbols_at, symbols_size, strings_at,
+                       strings_size);
   }
   return true;
 }

@@ -31,6 +31,12 @@ struct elf_target {
   std::uint16_t machine = 0;
   std::uint32_t flags = 0;  // the float ABI, the EABI version, ...
   std::vector<elf_section_copy> sections;
+  // Where the compiler put the template's `arraysrc_template_table`, a
+  // constant array of addresses: .rodata where nothing is relocated at run
+  // time (firmware), .data.rel.ro where a loader may relocate it (PIC). A
+  // bundle's table goes there; "" when the template has none.
+  std::string table_section;
+  std::uint64_t table_flags = 0;
 };
 
 struct mach_o_target {

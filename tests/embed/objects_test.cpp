@@ -94,13 +94,17 @@ TEST(NativeObject, WhatTheTemplateSaysReadsBackFromTheObjectWritten) {
   for (const elf_case& c : cases) {
     object_target target;
     target.family = object_family::elf;
-    target.elf = {c.wide, c.big_endian, 3, 0, c.machine, c.flags, {}};
+    target.elf = {c.wide, c.big_endian, 3, 0, c.machine, c.flags, {}, "", 0};
     target.elf.sections.push_back({".note.GNU-stack", 1, 0, 1, 0, ""});
     target.elf.sections.push_back({".note.gnu.property", 7, 2, 8, 0, std::string(32, '\x5a')});
     object_layout layout{"", c.alignment, "the_data"};
+    // An added section that reads back as a template's table probe, with an address in it.
+    elf_additions added;
+    added.sections.push_back({".data.rel.ro.arraysrc_template_table", 3, 8, std::string(16, '\0'), {{8, 0, 5}}});
+    added.symbols.push_back({"arraysrc_template_table", 1, 8, 8, false});
     std::string head;
     std::string tail;
-    ASSERT_TRUE(elf_frame(target.elf, layout, 13, head, tail));
+    ASSERT_TRUE(elf_frame(target.elf, layout, 13, head, tail, added));
     EXPECT_EQ(head.size() % static_cast<std::size_t>(c.alignment), 0u);
     object_target back;
     std::string problem;
@@ -115,6 +119,8 @@ TEST(NativeObject, WhatTheTemplateSaysReadsBackFromTheObjectWritten) {
     EXPECT_EQ(back.elf.sections[1].name, ".note.gnu.property");
     EXPECT_EQ(back.elf.sections[1].contents, target.elf.sections[1].contents);
     EXPECT_EQ(back.elf.sections[1].alignment, 8u);
+    EXPECT_EQ(back.elf.table_section, ".data.rel.ro");
+    EXPECT_EQ(back.elf.table_flags, 3u);
   }
   object_target mach_o;
   mach_o.family = object_family::mach_o;
@@ -137,7 +143,7 @@ TEST(NativeObject, WhatTheTemplateSaysReadsBackFromTheObjectWritten) {
 // back rather than copy what it can't be sure of.
 TEST(NativeObject, TemplatesThatAreNoObjectOrDontReadBackWholeAreRefused) {
   object_target elf;
-  elf.elf = {true, false, 0, 0, 62, 0, {{".note.gnu.property", 7, 2, 8, 0, std::string(32, 'x')}}};
+  elf.elf = {true, false, 0, 0, 62, 0, {{".note.gnu.property", 7, 2, 8, 0, std::string(32, 'x')}}, "", 0};
   std::string head;
   std::string tail;
   ASSERT_TRUE(elf_frame(elf.elf, {"", 16, "s"}, 0, head, tail));
