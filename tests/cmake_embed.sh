@@ -443,10 +443,13 @@ CMAKE
   check_bundles "first build"
   # The tables are in the bundles' objects, beside the bytes: their strings one a line.
   local tables="$b"/lister_arraysrc/include
-  strings_of() { tr '\0' '\n' <"$tables/$1.h.arraysrc-data.c.arraysrc-bytes.obj"; }
-  strings_of www | grep -qx 'application/x-test' || fail "$generator: MIME_TYPES did not reach the table"
-  strings_of dotted | grep -qx '\.env' && strings_of known | grep -qx '\.well-known/security.txt' &&
-    ! strings_of known | grep -qx '\.env' || fail "$generator: HIDDEN or a GLOB of a dot path"
+  # (Through a file: grep -q in a pipe may stop its writer early, a failure under pipefail.)
+  holds() {  # bundle string
+    tr '\0' '\n' <"$tables/$1.h.arraysrc-data.c.arraysrc-bytes.obj" >"$p/strings" && grep -qx "$2" "$p/strings"
+  }
+  holds www 'application/x-test' || fail "$generator: MIME_TYPES did not reach the table"
+  holds dotted '\.env' && holds known '\.well-known/security.txt' && ! holds known '\.env' ||
+    fail "$generator: HIDDEN or a GLOB of a dot path"
   # COMPRESS reaches the tool: a gzip and a brotli copy of the one file, made into the rule's cache.
   [ "$(ls "$b"/lister_arraysrc/*.compressed | wc -l)" = 2 ] || fail "$generator: COMPRESS made no copies"
   quiet cmake --build "$b"
@@ -493,6 +496,7 @@ for generator in Ninja "Unix Makefiles"; do
 for i in range(10050):
     os.makedirs(f"{sys.argv[1]}/d{i % 100}", exist_ok=True)
     open(f"{sys.argv[1]}/d{i % 100}/f{i}.txt", "w").write(f"file {i}\n")' "$p/www"
+  seeded_bytes $((2 << 20)) 11 >"$p/www/d7/big.bin"  # past the stretch read through between copied pieces
   write_bundle_lister "$p/list.c" www
   cat >"$p/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.20)
@@ -523,9 +527,22 @@ for path in paths:
   quiet cmake --build "$b"
   [ "$(mtimes "$b")" = "$before" ] || fail "$generator: an unchanged tree recompiled something"
   wait_past "$p"
+  # An edit copies the other files' bytes from the last object, where a
+  # record says each lies; a file whose size, times or identity changed is read.
+  [ -s "$b/lister_arraysrc/1.d.placements" ] || fail "$generator: no record of where the object holds each file"
   printf 'changed\n' >"$p/www/d7/f7.txt"
+  printf 'more' >>"$p/www/d7/big.bin"
   quiet cmake --build "$b"
   check_many "after an edit"
+  touch -r "$p/www/d8/f8.txt" "$p/time-of-f8"
+  printf 'file X\n' >"$p/www/d8/f8.txt"
+  touch -r "$p/time-of-f8" "$p/www/d8/f8.txt"
+  quiet cmake --build "$b"
+  check_many "after an edit of the same size, its time set back"
+  printf 'damaged' >"$b/lister_arraysrc/1.d.placements"
+  printf 'again\n' >"$p/www/d9/f9.txt"
+  quiet cmake --build "$b"
+  check_many "after an edit, with the record damaged"
   printf 'added\n' >"$p/www/d3/new.txt"
   quiet cmake --build "$b"
   check_many "after an addition"

@@ -25,6 +25,27 @@ bool start_piece(byte_reader& reader) {
     return false;
   }
   byte_piece& piece = (*reader.pieces)[reader.next_piece++];
+  reader.padding_left = (reader.alignment - reader.position % reader.alignment) % reader.alignment;
+  if (piece.reused_at >= 0 && reader.previous != nullptr) {
+    // Its size and hash are the recorded ones; only its place is new.
+    reader.reading = reader.previous;
+    // The pieces follow one another there too, a few bytes of framing apart:
+    // those are read past, since a seek would drop what the stream holds.
+    const byte_count gap = piece.reused_at - reader.previous_at;
+    std::FILE* stream = reader.reading->stream.get();
+    const bool passed = reader.previous_at >= 0 && gap >= 0 && gap <= static_cast<byte_count>(sizeof copy_buffer) &&
+                        std::fread(copy_buffer, 1, static_cast<std::size_t>(gap), stream) == static_cast<std::size_t>(gap);
+    if (!passed && !files::seek_to(stream, piece.reused_at)) {
+      reader.state = read_state::read_failed;
+      reader.failed_path = piece.path;
+      return false;
+    }
+    reader.previous_at = piece.reused_at + piece.size;
+    piece.offset = reader.position + reader.padding_left;
+    reader.bytes_left = piece.size;
+    reader.zero_left = reader.zero_after ? 1 : 0;
+    return true;
+  }
   if (piece.opened != nullptr) {
     reader.reading = piece.opened;
     std::rewind(reader.reading->stream.get());
@@ -38,7 +59,6 @@ bool start_piece(byte_reader& reader) {
     }
     reader.reading = &reader.current;
   }
-  reader.padding_left = (reader.alignment - reader.position % reader.alignment) % reader.alignment;
   if (piece.measured && (piece.size != reader.reading->size || piece.offset != reader.position + reader.padding_left)) {
     reader.state = read_state::read_failed;
     reader.failed_path = piece.path;
@@ -68,7 +88,7 @@ bool next_framed(byte_reader& reader, std::span<const unsigned char>& bytes) {
       reader.bytes_left -= static_cast<byte_count>(want);
       bytes = {copy_buffer, want};
       byte_piece& piece = (*reader.pieces)[reader.next_piece - 1];
-      if (reader.hashing) piece.hash = hash_bytes(piece.hash, bytes);
+      if (reader.hashing && reader.reading != reader.previous) piece.hash = hash_bytes(piece.hash, bytes);
       return true;
     }
     if (reader.zero_left > 0) {
@@ -95,7 +115,7 @@ byte_reader read_pieces(std::vector<byte_piece>& pieces, byte_count alignment, b
 bool next_bytes(byte_reader& reader, std::span<const unsigned char>& bytes) {
   if (!next_framed(reader, bytes)) return false;
   reader.position += static_cast<byte_count>(bytes.size());
-  if (reader.hashing) reader.hash = hash_bytes(reader.hash, bytes);
+  if (reader.hashing && reader.hashing_all) reader.hash = hash_bytes(reader.hash, bytes);
   return true;
 }
 

@@ -24,6 +24,10 @@ struct byte_piece {
   byte_count size = 0;                  // set when it is reached
   bool measured = false;                // offset and size from an earlier reading: this one checks them
   std::uint64_t hash = hash_start;      // FNV-1a of its own bytes, once read, when hashing
+  files::file_status seen{};            // the file as the walk saw it, where it did
+  // Where the reader's `previous` holds these bytes, already hashed: read
+  // there, not from `path`; -1 where it doesn't.
+  byte_count reused_at = -1;
 };
 
 enum class read_state { reading, done, not_opened, read_failed };
@@ -33,6 +37,8 @@ struct byte_reader {
   byte_count alignment = 1;  // every piece begins at a multiple of it
   bool zero_after = false;   // one zero byte follows every piece
   bool hashing = false;
+  bool hashing_all = true;                // the whole stream too, not only each piece
+  files::input_file* previous = nullptr;  // where reused pieces' bytes are
   // Progress.
   read_state state = read_state::reading;
   std::size_t next_piece = 0;
@@ -44,6 +50,7 @@ struct byte_reader {
   byte_count bytes_left = 0;
   byte_count zero_left = 0;
   byte_count position = 0;                     // bytes handed out so far
+  byte_count previous_at = -1;                 // where `previous` is read next, once it is read
   std::uint64_t hash = 0;                      // FNV-1a of them, when `hashing`
 };
 

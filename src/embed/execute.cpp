@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "embed/mach_o_object.h"
 #include "embed/options.h"
 #include "embed/outputs.h"
+#include "embed/placements.h"
 #include "embed/table_object.h"
 #include "files/file_system.h"
 #include "files/messages.h"
@@ -59,6 +61,20 @@ coff_layout coff_layout_of(const embed_request& request, const std::string& symb
   return layout;
 }
 
+// Past the depfile limit a depfile would cost the build tools more than the
+// walk does (Ninja reads it on every run, in time that grows faster than its
+// length), so it names the lists and a file that is never made, and the rule
+// runs on every build; a manifest of every input's size, time and identity,
+// beside the depfile, then ends an unchanged run after the walk.
+bool checks_itself(const run_state& run) {
+  const embed_request& request = run.request;
+  return !request.depfile.empty() && !request.live && run.files.size() > request.depfile_limit;
+}
+
+std::string manifest_path(const embed_request& request) { return request.depfile + ".manifest"; }
+
+std::string placement_path(const embed_request& request) { return request.depfile + ".placements"; }
+
 // An ELF or Mach-O object of everything `reader` has, for the template's target.
 write_result write_native_object(const std::string& path, byte_reader& reader, const object_target& target,
                                  const object_layout& layout, const file_status& input) {
@@ -81,8 +97,10 @@ object_layout native_layout(const embed_request& request, const std::string& sym
 
 // A piece of the blob, with its size as the walk saw it, else as it is now.
 byte_piece sized_piece(const std::string& path, const file_status& seen = file_status()) {
-  const file_status status = seen.kind == file_kind::regular ? seen : status_of(path);
-  return byte_piece{path, nullptr, 0, static_cast<byte_count>(status.size)};
+  byte_piece piece{path};
+  piece.seen = seen.kind == file_kind::regular ? seen : status_of(path);
+  piece.size = static_cast<byte_count>(piece.seen.size);
+  return piece;
 }
 
 // The blob's pieces: each file (unless only its gzip copy is stored), then
@@ -149,11 +167,30 @@ int write_blob_elf(run_state& run, const std::string& path, std::vector<byte_pie
   if (!elf_frame(target, layout, run.data.size, head, tail, table_if_any(run))) {
     return reported(run.program, path, write_result::failed);
   }
+  // Past the depfile limit, the files unchanged since the last run are
+  // copied from its object, in one reading of it.
+  const bool recorded = checks_itself(run);
+  std::unique_ptr<char[]> previous_buffer;  // outlives the stream it buffers
+  input_file previous;
+  if (recorded) {
+    const placements last = read_placements(placement_path(run.request), path, run.request.arguments_hash);
+    previous.stream = file_handle(last.empty() ? nullptr : open_for_reading(path));
+    if (previous.stream) {
+      // Read in large steps: the pieces are small, and most are there.
+      constexpr std::size_t buffer_size = 1 << 20;
+      previous_buffer = std::make_unique<char[]>(buffer_size);
+      (void)std::setvbuf(previous.stream.get(), previous_buffer.get(), _IOFBF, buffer_size);
+      reuse_placements(pieces, last);
+    }
+  }
   byte_reader reader = read_pieces(pieces, alignment, true, true);
+  reader.hashing_all = false;
+  if (previous.stream) reader.previous = &previous;
   piecewise_output output;
   write_result result = begin_pieces(output, path, file_status{});
   if (result == write_result::written && !write_piece(output, head)) result = write_result::failed;
   if (result == write_result::written) result = write_read_bytes(output, reader);
+  if (previous.stream) (void)previous.stream.close();  // Windows replaces no file that is open
   if (result == write_result::written) {
     place_files(run.files, pieces);
     run.blob_symbol = blob_object_symbol(run.request.name, placement_hash(run.files, run.data.size));
@@ -163,6 +200,11 @@ int write_blob_elf(run_state& run, const std::string& path, std::vector<byte_pie
         elf_frame(target, layout, run.data.size, named_head, tail, table_if_any(run)) && named_head == head;
     result = framed && write_piece(output, tail) ? finish_pieces(output) : write_result::failed;
     if (!framed) discard_output(output.output);
+  }
+  if (result == write_result::written && recorded &&
+      !write_placements(placement_path(run.request), path, run.request.arguments_hash, pieces,
+                        static_cast<byte_count>(head.size()))) {
+    return reported(run.program, placement_path(run.request), write_result::failed);
   }
   return reported_from(run, path, result, reader);
 }
@@ -194,25 +236,11 @@ int write_blob_object(run_state& run, const std::string& path) {
   return status;
 }
 
-// Past the depfile limit a depfile would cost the build tools more than the
-// walk does (Ninja reads it on every run, in time that grows faster than its
-// length), so it names the lists and a file that is never made, and the rule
-// runs on every build; a manifest of every input's size, time and identity,
-// beside the depfile, then ends an unchanged run after the walk.
-bool checks_itself(const run_state& run) {
-  const embed_request& request = run.request;
-  return !request.depfile.empty() && !request.live && run.files.size() > request.depfile_limit;
-}
-
-std::string manifest_path(const embed_request& request) { return request.depfile + ".manifest"; }
-
 // One input in the manifest: its name in the bundle, its path, and the
 // state that any change to it changes (as the walk saw it, where it did).
 std::string manifest_line(const std::string& name, const std::string& path, file_status status = file_status()) {
   if (status.kind == file_kind::missing) status = status_of(path);
-  return name + '\t' + path + '\t' + decimal(static_cast<byte_count>(status.kind)) + '\t' +
-         hexadecimal(status.size) + '\t' + hexadecimal(status.modified) + '\t' + hexadecimal(status.device) + '\t' +
-         hexadecimal(status.index) + '\n';
+  return name + '\t' + path + '\t' + file_state(status) + '\n';
 }
 
 // The whole of a small file; false if it can't be read.

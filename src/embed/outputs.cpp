@@ -26,8 +26,15 @@ write_result read_failure(output_file& output) {
 write_result begin_pieces(piecewise_output& pieces, const std::string& path, const file_status& input) {
   pieces.output = plan_output(path);
   if (!open_output(pieces.output, input)) return write_result::not_opened;
-  // Large writes, as the reader hands over a megabyte at a time.
-  (void)std::setvbuf(pieces.output.stream.get(), nullptr, _IOFBF, 1 << 20);
+  // Large writes, however small the pieces: a buffer given with its size,
+  // since glibc sizes one it allocates by the file system's block.
+  constexpr std::size_t buffer_size = 1 << 20;
+  pieces.buffer = std::make_unique<char[]>(buffer_size);
+  (void)std::setvbuf(pieces.output.stream.get(), pieces.buffer.get(), _IOFBF, buffer_size);
+  if (pieces.output.previous) {
+    pieces.previous_buffer = std::make_unique<char[]>(buffer_size);
+    (void)std::setvbuf(pieces.output.previous.get(), pieces.previous_buffer.get(), _IOFBF, buffer_size);
+  }
   pieces.same = static_cast<bool>(pieces.output.previous);
   return write_result::written;
 }

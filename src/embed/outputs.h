@@ -3,6 +3,7 @@
 // that nothing built from it is rebuilt for nothing.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 
@@ -16,6 +17,9 @@ enum class write_result { written, not_opened, failed, read_failed };
 
 /// An output written in pieces and compared, as it goes, with what the file held.
 struct piecewise_output {
+  // The streams' buffers, so that they outlive the streams.
+  std::unique_ptr<char[]> buffer;
+  std::unique_ptr<char[]> previous_buffer;
   files::output_file output;
   bool same = false;
 };

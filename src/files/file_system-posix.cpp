@@ -36,10 +36,14 @@ file_status describe(int result, const struct stat& info) {
   status.index = static_cast<std::uint64_t>(info.st_ino);
 #if defined(__APPLE__)
   const struct timespec& changed = info.st_mtimespec;
+  const struct timespec& status_changed = info.st_ctimespec;
 #else
   const struct timespec& changed = info.st_mtim;
+  const struct timespec& status_changed = info.st_ctim;
 #endif
   status.modified = static_cast<std::uint64_t>(changed.tv_sec) * 1000000000u + static_cast<std::uint64_t>(changed.tv_nsec);
+  status.status_changed = static_cast<std::uint64_t>(status_changed.tv_sec) * 1000000000u +
+                          static_cast<std::uint64_t>(status_changed.tv_nsec);
   return status;
 }
 
@@ -235,6 +239,10 @@ std::int64_t size_by_seeking(std::FILE* stream) {
   const off_t size = ftello(stream);
   if (size < 0 || fseeko(stream, 0, SEEK_SET) != 0) return -1;
   return size;
+}
+
+bool seek_to(std::FILE* stream, std::int64_t offset) {
+  return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
 bool is_pseudo_file(std::FILE* stream) {

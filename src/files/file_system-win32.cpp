@@ -179,6 +179,8 @@ file_status status_of(const std::string& path) {
 
 file_status status_of_standard_output() { return describe(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
+bool seek_to(std::FILE* stream, std::int64_t offset) { return _fseeki64(stream, offset, SEEK_SET) == 0; }
+
 std::int64_t size_by_seeking(std::FILE* stream) {
   if (GetFileType(handle_of(stream)) != FILE_TYPE_DISK) return -1;
   if (_fseeki64(stream, 0, SEEK_END) != 0) return -1;

@@ -47,6 +47,9 @@ struct file_status {
   std::uint64_t index = 0;
   std::uint64_t size = 0;  // a regular file's
   std::uint64_t modified = 0;  // the time of its last change, in the platform's finest unit
+  // The time its status last changed (POSIX ctime), which no one sets back
+  // as `touch -r` does the other; 0 where the platform has none.
+  std::uint64_t status_changed = 0;
   bool denied = false;     // missing to us: there, but not to be looked at (no search permission)
 };
 
@@ -84,6 +87,9 @@ file_status status_of_standard_output();
 /// The size of the file open on `stream`, found by seeking to its end, with
 /// the stream rewound to its start; -1 if it can't be positioned.
 std::int64_t size_by_seeking(std::FILE* stream);
+
+/// Moves `stream` to `offset` bytes from the file's start; false if it can't.
+bool seek_to(std::FILE* stream, std::int64_t offset);
 
 /// True for a file on a pseudo file system (proc, sysfs, ...) whose size is
 /// only a placeholder, so it must be read to the end to be measured.
