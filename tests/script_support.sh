@@ -72,7 +72,10 @@ run_case() {  # name command...; ARRAYSRC_TEST_ONLY=text runs only the cases who
       "$@"
       exit 0
     ) >"$work/case.$case_number" 2>&1 &
+    local started=$SECONDS
     wait $! || { echo "FAIL: $name"; tail -n 40 "$work/case.$case_number"; } >"$work/failed.$case_number"
+    # ARRAYSRC_CASE_TIMES=file collects each case's seconds, to find the slow ones.
+    [ -z "${ARRAYSRC_CASE_TIMES:-}" ] || echo "$((SECONDS - started)) $name" >>"$ARRAYSRC_CASE_TIMES"
   ) &
 }
 finish_cases() {  # what
