@@ -118,8 +118,10 @@ bool read_elf(const std::string& bytes, elf_target& target, std::string& problem
     problem = "an ELF object whose section table runs past its end";
     return false;
   }
-  std::vector<std::string> section_names(count);
-  std::vector<std::uint64_t> section_flags(count);
+  // Each section's name and flags by index, the null section's first. (Filled
+  // as read: GCC 12 at -O3 takes a vector sized by `count` for an overflow.)
+  std::vector<std::string> section_names(1);
+  std::vector<std::uint64_t> section_flags(1);
   std::uint64_t symbols_at = 0;
   std::uint64_t symbols_size = 0;
   std::uint64_t symbol_names = 0;
@@ -141,8 +143,8 @@ bool read_elf(const std::string& bytes, elf_target& target, std::string& problem
       return false;
     }
     copy.name = name_at(bytes, names_at, names_size, name);
-    section_names[index] = copy.name;
-    section_flags[index] = copy.flags;
+    section_names.push_back(copy.name);
+    section_flags.push_back(copy.flags);
     if (copy.type == elf::type_symbol_table && symbols_size == 0 && offset <= bytes.size() &&
         bytes.size() - offset >= size) {
       symbols_at = offset;
