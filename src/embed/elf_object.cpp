@@ -162,14 +162,14 @@ bool elf_frame(const elf_target& target, const object_layout& layout, byte_count
   const bool relocates = address_relocation_of(target, relocation);
   const std::size_t first_added = t.sections.size();
   std::vector<std::string> relocations;
+  std::size_t relocated = 0;
   for (const elf_added_section& section : added.sections) {
     std::string contents = section.contents;
     if (!section.addresses.empty() && !relocates) return false;
+    relocated += section.addresses.empty() ? 0 : 1;
     relocations.push_back(relocations_of(f, relocation, section, contents));
     t.add(section.name, {0, elf::type_progbits, section.flags, 0, 0, 0, 0, section.alignment, 0}, contents);
   }
-  std::size_t relocated = 0;
-  for (const elf_added_section& section : added.sections) relocated += section.addresses.empty() ? 0 : 1;
   const auto symbols_index = static_cast<std::uint32_t>(t.sections.size() + relocated);
   const std::uint64_t relocation_size = (relocation.with_addend ? 3 : 2) * word;
   for (std::size_t i = 0; i < added.sections.size(); ++i) {
