@@ -26,6 +26,8 @@ faults=(
   "placements: a file's status change time not in its state|src/embed/placements.cpp|s/hexadecimal(status.status_changed)/std::string()/|cmake:10,050 files"
   "placements: the framing between copied pieces read one byte short|src/embed/byte_reader.cpp|s/std::fread(copy_buffer, 1, static_cast<std::size_t>(gap), stream) == static_cast<std::size_t>(gap)/std::fread(copy_buffer, 1, static_cast<std::size_t>(gap) - 1, stream) == static_cast<std::size_t>(gap) - 1/|cmake:10,050 files"
   "placements: a copied piece sought one byte on|src/embed/byte_reader.cpp|s/!files::seek_to(stream, piece.reused_at)/!files::seek_to(stream, piece.reused_at + 1)/|cmake:10,050 files"
+  "table object: a file's size one more|src/embed/table_object.cpp|s/writer.number(file.size);/writer.number(file.size + 1);/|unit:TableObject.*"
+  "placements: the hash read from the place's field|src/embed/placements.cpp|s/read_hexadecimal(fields\[8\], piece.hash)/read_hexadecimal(fields[7], piece.hash)/|unit:ByteReader.*"
   "manifest: an unchanged run trusted without comparing|src/embed/execute.cpp|s/ \&\& previous == manifest_text(run);/;/|cmake:10,050 files"
   "depfiles: walked folders left out|src/embed/bundle_files.cpp|s/prerequisites.insert(prerequisites.end(), folders.begin(), folders.end());/prerequisites.insert(prerequisites.end(), folders.begin(), folders.begin());/|cmake:bundles follow their tree"
   "decoder: a wrong entry in the CRC-32 table|src/runtime/read.c.in|s/0x9b64c2b0UL/0x9b64c2b1UL/|ctest:runtime_read"

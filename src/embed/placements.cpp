@@ -72,6 +72,7 @@ void reuse_placements(std::vector<byte_piece>& pieces, const placements& last) {
     const auto found = last.find(piece.path);
     if (found == last.end() || found->second.state != file_state(piece.seen)) continue;
     piece.reused_at = found->second.at;
+    piece.size = static_cast<byte_count>(piece.seen.size);
     piece.hash = found->second.hash;
   }
 }

@@ -1,5 +1,7 @@
-// The bytes of the COFF object, and the one reader every embedded byte goes
-// through: files aligned, each followed by its zero byte, and hashed.
+// The bytes of the COFF object, a bundle's table in an ELF one, and the one
+// reader every embedded byte goes through: files aligned, each followed by
+// its zero byte, and hashed, or copied from the last object where a record
+// says they are unchanged.
 #include "embed/coff_object.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "embed/binary_fields.h"
+#include "embed/bundle_text.h"
 #include "embed/byte_reader.h"
 #include "embed/elf_object.h"
 #include "embed/mach_o_object.h"
 #include "embed/object_template.h"
+#include "embed/placements.h"
+#include "embed/table_object.h"
 #include "test_support.h"
 #include "tool_runner.h"
 
@@ -210,6 +216,128 @@ TEST_F(ByteReader, PiecesAreAlignedEachFollowedByAZeroAndHashedAsTheyPass) {
   }
   EXPECT_EQ(reader.state, read_state::not_opened);
   EXPECT_EQ(reader.failed_path, path("missing"));
+}
+
+// Everything a piece of the table says: a number, or an address of the data
+// or of a string, as a linker would resolve it.
+std::string table_field(const elf_additions& added, const elf_target& target, std::uint64_t at) {
+  for (const elf_address& address : added.sections[0].addresses) {
+    if (address.at != at) continue;
+    if (address.target == 0) return "data+" + std::to_string(address.addend);
+    const std::string& strings = added.sections[address.target - 1].contents;
+    return strings.substr(address.addend, strings.find('\0', address.addend) - address.addend);
+  }
+  std::uint64_t value = 0;
+  get_field(added.sections[0].contents, at, target.wide ? 8 : 4, target.big_endian, value);
+  return std::to_string(value);
+}
+
+TEST(TableObject, EachFieldOfEachFileIsANumberOrTheAddressOfWhatItNames) {
+  std::vector<bundle_file> files(3);
+  files[0] = {"a.txt", "", 0, 5, 0x1234, "", 0, 0, "", 0, 0, {}, true};
+  files[1] = {"b.css", "", 32, 70, 0xabc, "b.gz", 112, 40, "b.br", 160, 30, {}, true};
+  files[2] = {"c.txt", "", 0, 900, 7, "c.gz", 208, 60, "", 0, 0, {}, false};  // only its gzip copy stored
+  const std::vector<std::string> expected = {
+      "a.txt", "data+0", "5", "text/plain; charset=utf-8", "\"0000000000001234\"", "0", "0", "0", "0",
+      "b.css", "data+32", "70", "text/css; charset=utf-8", "\"0000000000000abc\"", "data+112", "40", "data+160", "30",
+      "c.txt", "0", "900", "text/plain; charset=utf-8", "\"0000000000000007\"", "data+208", "60", "0", "0",
+      "0", "0", "0", "0", "0", "0", "0", "0", "0"};
+  const elf_target targets[] = {{true, false, 0, 0, 62, 0, {}, ".data.rel.ro", 3},
+                                {false, false, 0, 0, 40, 0, {}, ".rodata", 2},
+                                {true, true, 0, 0, 22, 0, {}, ".data.rel.ro.local", 3}};
+  for (const elf_target& target : targets) {
+    const elf_additions added = table_sections("www", target, files, {});
+    const std::uint64_t word = target.wide ? 8 : 4;
+    ASSERT_EQ(added.sections[0].contents.size(), expected.size() * word);
+    EXPECT_EQ(added.sections[0].name, target.table_section + ".www_files");
+    EXPECT_EQ(added.sections[0].flags, target.table_flags);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(table_field(added, target, i * word), expected[i]) << target.machine << " field " << i;
+    }
+    // The count, the mask and the slots, each file once at the slot its path's hash gives.
+    const std::string& index = added.sections[2].contents;
+    std::uint64_t count = 0;
+    std::uint64_t mask = 0;
+    get_field(index, 0, static_cast<int>(word), target.big_endian, count);
+    get_field(index, word, static_cast<int>(word), target.big_endian, mask);
+    EXPECT_EQ(count, 3u);
+    const std::vector<byte_count> slots = path_slots(files);
+    ASSERT_EQ(mask + 1, slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      std::uint64_t slot = 0;
+      get_field(index, 2 * word + 4 * i, 4, target.big_endian, slot);
+      EXPECT_EQ(slot, static_cast<std::uint64_t>(slots[i])) << i;
+    }
+    std::string exported;
+    for (const elf_added_symbol& symbol : added.symbols) exported += symbol.hidden ? "" : symbol.name + " ";
+    EXPECT_EQ(exported, "www_files www_count ");
+  }
+}
+
+TEST_F(ByteReader, UnchangedPiecesComeFromTheLastObjectAsTheyWouldFromTheirFiles) {
+  // The second piece is past the stretch read through between copied pieces.
+  const std::string contents[] = {"abc", std::string((1 << 20) + 100, 'y'), "z", ""};
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < std::size(contents); ++i) {
+    names.push_back(path("piece" + std::to_string(i)));
+    testing::write_file(names.back(), contents[i]);
+  }
+  const auto pieces_now = [&] {
+    std::vector<byte_piece> pieces;
+    for (const std::string& name : names) {
+      pieces.push_back(byte_piece{name});
+      pieces.back().seen = files::status_of(name);
+    }
+    return pieces;
+  };
+  const auto read_all = [](std::vector<byte_piece>& pieces, files::input_file* previous) {
+    byte_reader reader = read_pieces(pieces, 16, true, true);
+    reader.previous = previous;
+    std::string read;
+    std::span<const unsigned char> bytes;
+    while (next_bytes(reader, bytes)) read.append(bytes.begin(), bytes.end());
+    EXPECT_EQ(reader.state, read_state::done);
+    return read;
+  };
+  const std::string object = path("last.o");
+  const std::string record = path("last.o.placements");
+  const std::string head = "a head of 16 by.";
+
+  struct reuse_case {
+    const char* what;
+    int edited;  // the piece written one byte longer (whatever the clock's grain), or -1
+    std::uint64_t arguments_hash;
+    std::size_t reused;
+  };
+  const reuse_case cases[] = {
+      {"nothing changed", -1, 7, 4},
+      {"the first edited", 0, 7, 3},
+      {"the large one edited: the next is sought", 1, 7, 3},
+      {"another command line", -1, 8, 0},
+  };
+  for (const reuse_case& c : cases) {
+    // The last run's object and its record, from the files as they are.
+    std::vector<byte_piece> written = pieces_now();
+    testing::write_file(object, head + read_all(written, nullptr));
+    ASSERT_TRUE(write_placements(record, object, 7, written, static_cast<byte_count>(head.size())));
+    if (c.edited >= 0) testing::write_file(names[c.edited], std::string(contents[c.edited].size() + 1, 'E'));
+    std::vector<byte_piece> fresh = pieces_now();
+    const std::string expected = read_all(fresh, nullptr);
+    std::vector<byte_piece> pieces = pieces_now();
+    reuse_placements(pieces, read_placements(record, object, c.arguments_hash));
+    std::size_t reused = 0;
+    for (const byte_piece& piece : pieces) reused += piece.reused_at >= 0 ? 1 : 0;
+    EXPECT_EQ(reused, c.reused) << c.what;
+    files::input_file previous;
+    previous.stream = files::file_handle(files::open_for_reading(object));
+    EXPECT_TRUE(read_all(pieces, &previous) == expected) << c.what;
+    for (std::size_t i = 0; i < pieces.size(); ++i) EXPECT_EQ(pieces[i].hash, fresh[i].hash) << c.what << " " << i;
+  }
+  // A record that isn't the object's as it stands, or can't be read, gives nothing.
+  testing::write_file(object, head);
+  EXPECT_TRUE(read_placements(record, object, 7).empty());
+  testing::write_file(record, "damaged");
+  EXPECT_TRUE(read_placements(record, object, 7).empty());
 }
 
 }  // namespace
