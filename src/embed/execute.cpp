@@ -243,15 +243,6 @@ std::string manifest_line(const std::string& name, const std::string& path, file
   return name + '\t' + path + '\t' + file_state(status) + '\n';
 }
 
-// The whole of a small file; false if it can't be read.
-bool read_text(const std::string& path, std::string& text) {
-  file_handle file(open_for_reading(path));
-  if (!file) return false;
-  char piece[65536];
-  for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file.get())) > 0;) text.append(piece, got);
-  return !std::ferror(file.get());
-}
-
 // What this run would read, as it stands: the command line, each input's
 // state, and whether every output is there.
 std::string manifest_text(const run_state& run) {

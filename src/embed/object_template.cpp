@@ -169,10 +169,8 @@ bool read_elf(const std::string& bytes, elf_target& target, std::string& problem
   std::uint64_t strings_at = 0;
   std::uint64_t strings_size = 0;
   if (symbols_size > 0 && symbol_names > 0 && symbol_names < count &&
-      get_field(bytes, sections_at + symbol_names * entry_size + (target.wide ? 24 : 16), word, target.big_endian,
-                strings_at) &&
-      get_field(bytes, sections_at + symbol_names * entry_size + (target.wide ? 32 : 20), word, target.big_endian,
-                strings_size)) {
+      section_field(symbol_names, target.wide ? 24 : 16, word, strings_at) &&
+      section_field(symbol_names, target.wide ? 32 : 20, word, strings_size)) {
     find_table_section(bytes, target, section_names, section_flags, symbols_at, symbols_size, strings_at,
                        strings_size);
   }

@@ -127,4 +127,13 @@ int reported(const std::string& program, const std::string& path, write_result r
   return fail(program, "can't write output file", path, status_io_failed);
 }
 
+bool read_text(const std::string& path, std::string& text) {
+  files::file_handle file(files::open_for_reading(path));
+  if (!file) return false;
+  char piece[65536];
+  for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file.get())) > 0;) text.append(piece, got);
+  return !std::ferror(file.get());
+}
+
+
 }  // namespace arraysrc::embed

@@ -62,4 +62,8 @@ write_result write_array_text(const std::string& path, byte_reader& reader, byte
 int reported(const std::string& program, const std::string& path, write_result result,
              const std::string& input = "");
 
+/// The whole of a small file, such as a record an earlier run left; false
+/// if it can't be read.
+bool read_text(const std::string& path, std::string& text);
+
 }  // namespace arraysrc::embed

@@ -5,7 +5,6 @@
 
 #include "embed/embed_text.h"
 #include "embed/outputs.h"
-#include "files/input_file.h"
 
 namespace arraysrc::embed {
 namespace {
@@ -34,14 +33,8 @@ std::string file_state(const files::file_status& status) {
 placements read_placements(const std::string& record, const std::string& object, std::uint64_t arguments_hash) {
   placements last;
   std::string text;
-  files::input_file opened;
-  if (files::open_input(record, opened) != files::input_result::opened) return last;
-  std::vector<byte_piece> pieces{byte_piece{record, &opened}};
-  byte_reader reader = read_pieces(pieces, 1, false, false);
-  std::span<const unsigned char> bytes;
-  while (next_bytes(reader, bytes)) text.append(bytes.begin(), bytes.end());
   const std::string heading = record_heading(object, arguments_hash);
-  if (reader.state != read_state::done || text.compare(0, heading.size(), heading) != 0) return last;
+  if (!read_text(record, text) || text.compare(0, heading.size(), heading) != 0) return last;
   // Each line: path, then the state's six fields, where the bytes lie and their hash.
   for (std::size_t at = heading.size(); at < text.size();) {
     const std::size_t end = text.find('\n', at);
